@@ -789,7 +789,7 @@ void entry_settle(H *h)
 void entry_new(H *h, kiv_symbol *key, R *r)
 {
     if (r) {
-        (*h->entries)[key] = {r, object_serial(r)};
+        (*h->entries)[key] = {r, objlive_serial(r)}; // (object_serial)
         P::param_hub_add_parameter(h, r);
         if (!object_notify_reaches_nobody(h))
             object_notify(h, psym(P::k_param_add), r);
@@ -1048,9 +1048,14 @@ bool kiv::params::name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_s
 
 kiv_err kiv::params::name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r)
 {
+    return name_store_heard(h, names, name, r, heard_names(h, names));
+}
+
+kiv_err kiv::params::name_store_heard(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r,
+                                      const HeardNames *heard)
+{
     // h hears the table alone when it heard the table since it was made and
     // is its one client, and no test hook watches the containers
-    const HeardNames *heard = heard_names(h, names);
     void *const ears[] = {h};
     // (h attached to the table when it began to hear it)
     if (!heard || heard->count(name) || kiv_container_notify_hooked() || !object_notify_reaches_only(names, ears, 1))

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+struct kiv_parameter_map;
+
 // A set's records in order: a vector with room kept before its first
 // record, so a record put in front moves none of the others (a load puts
 // each new record of equal order in front).
@@ -261,6 +263,9 @@ KIV_EXPORT bool name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_sym
 // would with the table telling its listeners; when hub h is the only one,
 // h is told directly. 0, or non-zero when nothing was stored.
 kiv_err name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r);
+// name_store with heard_names(h, names) known to answer heard.
+kiv_err name_store_heard(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r,
+                         const HeardNames *heard);
 // "isrestoring": 1 between "beginrestore" and the end of "endrestore".
 inline bool hub_isrestoring(const kiv_param_hub *h)
 {
@@ -290,6 +295,17 @@ KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
 
 // Registers r with the hub of its hub holder.
 KIV_EXPORT void param_register(kiv_param_object *r);
+// A count moved on by each store or chuck of a record's "old_longname": a
+// registration that read it reads it again only when the count moved.
+extern std::atomic<uint64_t> g_oldname_changes;
+inline uint64_t oldname_changes()
+{
+    return g_oldname_changes.load(std::memory_order_acquire);
+}
+inline void oldname_changed()
+{
+    g_oldname_changes.fetch_add(1, std::memory_order_acq_rel);
+}
 // While one lives, the registrations of one stage share what they looked
 // up of their patcher: its holder, the holder's hub and name table (each
 // use checks the patcher is the same and the hub still holds the table).
@@ -303,7 +319,16 @@ public:
     void *patcher = nullptr, *holder = nullptr;
     uint64_t serial = 0; // the patcher's
     kiv_param_hub *hub = nullptr;
+    uint64_t hubserial = 0; // the hub's, found one of ours
     kiv_hashtab *names = nullptr;
+    // the patcher's mapping model, while its serial stands
+    kiv_parameter_map *map = nullptr;
+    uint64_t mapserial = 0;
+    // the holder's registry symbol, and its reverse table while it holds it
+    // and the table's serial stands
+    kiv_symbol *hubname = nullptr;
+    kiv_hashtab *rev = nullptr;
+    uint64_t revserial = 0;
 
 private:
     StageLookups *outer_;
@@ -326,12 +351,52 @@ KIV_EXPORT std::string name_base(const char *name);
 class KIV_EXPORT Candidates {
 public:
     explicit Candidates(const std::string &base);
-    kiv_symbol *at(long k);
+    // The candidates of name's base (name_base's answer).
+    explicit Candidates(kiv_symbol *name);
+    // (a candidate of the base asked last, made before, is found inline)
+    kiv_symbol *at(long k)
+    {
+        const std::vector<kiv_symbol *> &v = cache_->bykey;
+        if (cache_->lastbase == key_ && k >= 0 && size_t(k) < v.size())
+            if (kiv_symbol *s = v[size_t(k)])
+                return s;
+        return made(k);
+    }
 
-    struct Cache;
+    // Symbols live as long as the process: a candidate once made is that
+    // text's symbol for good.
+    struct Cache {
+        struct Hash {
+            size_t operator()(const std::pair<kiv_symbol *, long> &p) const
+            {
+                return std::hash<const void *>()(p.first) * 31 + std::hash<long>()(p.second);
+            }
+        };
+        std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
+        // the candidates of the base asked last, by k (a load asks one base
+        // again and again)
+        kiv_symbol *lastbase = nullptr;
+        std::vector<kiv_symbol *> bykey;
+        // the name whose base was asked last
+        kiv_symbol *lastname = nullptr;
+        static constexpr long kByKey = 1 << 16;
+
+        void keep(kiv_symbol *base, long k, kiv_symbol *sym)
+        {
+            if (base != lastbase || k < 0 || k >= kByKey)
+                return;
+            if (bykey.size() <= size_t(k))
+                bykey.resize(size_t(k) + 1);
+            bykey[size_t(k)] = sym;
+        }
+    };
 
 private:
+    kiv_symbol *made(long k);
+    void begin(const std::string &base);
+
     std::string base_;
+    kiv_symbol *name_ = nullptr; // whose base base_ is, when not yet read
     kiv_symbol *key_;
     Cache *cache_; // this thread's
 };

@@ -625,7 +625,16 @@ void kiv::params::parameter_map_follow(M *m)
 
 void kiv::params::param_map_registered(void *patcher, void *record)
 {
-    M *m = parameter_map_cast(parameter_map_get(patcher, 1)); // made when missing
+    param_map_registered_in(param_map_of(patcher), record);
+}
+
+kiv_parameter_map *kiv::params::param_map_of(void *patcher)
+{
+    return parameter_map_cast(parameter_map_get(patcher, 1)); // made when missing
+}
+
+void kiv::params::param_map_registered_in(M *m, void *record)
+{
     if (!m || !record)
         return;
     bool any = false; // (a model without mappings maps no name)

@@ -124,6 +124,10 @@ MapEntry *parameter_map_copyentry(const MapEntry *e);
 // What the parameter hub calls as a record registers (main thread): makes
 // the map and attaches it to the record when its parameter is mapped.
 void param_map_registered(void *patcher, void *record);
+// The model param_map_registered finds for patcher (made when missing), and
+// its step once that model is found.
+kiv_parameter_map *param_map_of(void *patcher);
+void param_map_registered_in(kiv_parameter_map *m, void *record);
 // Drains the creations recorded off the main thread (param_map_undo.cpp).
 void parameter_map_drain(kiv_parameter_map *m);
 // Sends a message with arguments to every view of the top-level patcher and

@@ -469,6 +469,7 @@ kiv_err set_longname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
         return 0;
     if (kiv_symbol *s = joined(ac, av)) {
         object_obex_storeflags(r, KIV_PSYM("old_longname"), r->longname ? r->longname : KIV_PSYM(""), 2);
+        kiv::params::oldname_changed();
         kiv::params::set_record_longname(r, s);
         void *box = nullptr;
         if (r->linknames && r->owner && object_obex_lookup(r->owner, KIV_PSYM("#B"), &box) == 0 && box) {

@@ -71,6 +71,17 @@ kiv_symbol *name_of(const kiv_atom *a)
     return empty();
 }
 
+// name_lookup, with the heard keys asked inline.
+inline bool lookup_name(const P::HeardNames *heard, kiv_hashtab *names, kiv_symbol *name, void **held)
+{
+    if (heard && names) {
+        const auto *e = heard->find(name);
+        *held = e ? e->first : nullptr;
+        return e != nullptr;
+    }
+    return P::name_lookup(heard, names, name, held);
+}
+
 // What the hub keeps for a box path: long name, short name, order, value.
 struct Cached {
     bool found = false;
@@ -80,12 +91,12 @@ struct Cached {
     kiv_atomarray *value = nullptr;
 };
 
-Cached cached_of(void *hub, R *r)
+Cached cached_of(void *hub, bool ours, R *r)
 {
     Cached c;
     // a hub of ours with no saved values and no placeholder that kept a box
     // path has nothing cached for any path
-    if (hub && P::is_hub(hub) && !P::any_saved_boxpath()) {
+    if (hub && ours && !P::any_saved_boxpath()) {
         auto *saved = static_cast<kiv_dictionary *>(static_cast<H *>(hub)->savedparams);
         if (!saved || dictionary_getentrycount(saved) == 0)
             return c;
@@ -247,11 +258,13 @@ void refresh_state(R *r)
         r->automation_state = 0;
 }
 
-void store_entries(H *hub, kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n)
+// (known: heard is what heard_names(hub, names) answers now)
+void store_entries(H *hub, kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n, bool known,
+                   const P::HeardNames *heard)
 {
     if (names) {
         object_retain(r); // the table's reference
-        if (P::name_store(hub, names, n, r) != 0)
+        if ((known ? P::name_store_heard(hub, names, n, r, heard) : P::name_store(hub, names, n, r)) != 0)
             object_release(r);
     }
     if (rev)
@@ -276,11 +289,11 @@ bool notices_unheard(R *r, H *hub)
 {
     if (!hub || !P::is_hub(hub) || (r->owner && object_getnotifyfn(r->owner)))
         return false;
-    if (void *holder = hub->owner; !object_notify_reaches_nobody(hub)) {
-        void *const ears[] = {holder};
-        if (!holder || object_getnotifyfn(holder) || !object_notify_reaches_only(hub, ears, 1))
-            return false;
-    }
+    // (its holder alone, the hub's usual client, asked first)
+    void *const ears[] = {hub->owner};
+    if (!(ears[0] && !object_getnotifyfn(ears[0]) && object_notify_reaches_only(hub, ears, 1)) &&
+        !object_notify_reaches_nobody(hub))
+        return false;
     // (the record's own notices go on to its owner's notify method alone)
     void *const known[] = {hub, r, r->owner};
     return object_notify_reaches_only(r, known, r->owner && r->owner != hub ? 3 : 2);
@@ -433,32 +446,6 @@ kiv_symbol *kiv::params::indexed_name(const char *base, long k)
     return gensym(s.c_str());
 }
 
-// Symbols live as long as the process: a candidate once made is that text's
-// symbol for good.
-struct kiv::params::Candidates::Cache {
-    struct Hash {
-        size_t operator()(const std::pair<kiv_symbol *, long> &p) const
-        {
-            return std::hash<const void *>()(p.first) * 31 + std::hash<long>()(p.second);
-        }
-    };
-    std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
-    // the candidates of the base asked last, by k (a load asks one base
-    // again and again)
-    kiv_symbol *lastbase = nullptr;
-    std::vector<kiv_symbol *> bykey;
-    static constexpr long kByKey = 1 << 16;
-
-    void keep(kiv_symbol *base, long k, kiv_symbol *sym)
-    {
-        if (base != lastbase || k < 0 || k >= kByKey)
-            return;
-        if (bykey.size() <= size_t(k))
-            bykey.resize(size_t(k) + 1);
-        bykey[size_t(k)] = sym;
-    }
-};
-
 namespace {
 
 // this thread's cache, on the heap: the library's static thread-local block
@@ -468,34 +455,69 @@ struct CacheOwner {
     ~CacheOwner();
 };
 
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::params::Candidates::Cache *t_cache = nullptr;
+
 } // namespace
 
 CacheOwner::~CacheOwner()
 {
+    t_cache = nullptr;
     delete cache;
+    cache = nullptr;
 }
 
-kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(nullptr)
+namespace {
+
+kiv::params::Candidates::Cache *this_cache()
 {
+    if (kiv::params::Candidates::Cache *c = t_cache)
+        return c;
     thread_local CacheOwner owner;
     if (!owner.cache)
-        owner.cache = new Cache;
-    cache_ = owner.cache;
+        owner.cache = new kiv::params::Candidates::Cache;
+    t_cache = owner.cache;
+    return owner.cache;
+}
+
+} // namespace
+
+kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(nullptr), cache_(this_cache())
+{
+    begin(base);
+}
+
+kiv::params::Candidates::Candidates(kiv_symbol *name) : key_(nullptr), cache_(this_cache())
+{
+    // (the name asked last has the same base)
+    if (name && name == cache_->lastname && cache_->lastbase) {
+        name_ = name; // (base_ is read when a candidate is made)
+        key_ = cache_->lastbase;
+        return;
+    }
+    base_ = name_base(name ? name->name : nullptr);
+    begin(base_);
+    cache_->lastname = name;
+}
+
+void kiv::params::Candidates::begin(const std::string &base)
+{
     // (the base asked last is its symbol again: no lookup)
     kiv_symbol *last = cache_->lastbase;
     key_ = last && base == last->name ? last : gensym(base.c_str());
     if (cache_->lastbase != key_) {
         cache_->lastbase = key_;
         cache_->bykey.clear();
+        cache_->lastname = nullptr;
     }
 }
 
-kiv_symbol *kiv::params::Candidates::at(long k)
+kiv_symbol *kiv::params::Candidates::made(long k)
 {
+    if (name_) {
+        base_ = name_base(name_->name);
+        name_ = nullptr;
+    }
     Cache &c = *cache_;
-    if (c.lastbase == key_ && k >= 0 && size_t(k) < c.bykey.size())
-        if (kiv_symbol *s = c.bykey[size_t(k)])
-            return s;
     if (auto it = c.made.find({key_, k}); it != c.made.end()) {
         c.keep(key_, k, it->second);
         return it->second;
@@ -558,16 +580,24 @@ void kiv::params::param_output(kiv_param_object *r, double t, bool held)
 
 namespace {
 
-thread_local kiv::params::StageLookups *t_stage = nullptr;
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::params::StageLookups *t_stage = nullptr;
+
+} // namespace
+
+std::atomic<uint64_t> kiv::params::g_oldname_changes{0};
+
+namespace {
 
 // What the stage under way knows of p, when it still holds.
 const kiv::params::StageLookups *stage_known(void *p)
 {
     const kiv::params::StageLookups *st = t_stage;
-    if (!st || !p || st->patcher != p || object_serial(p) != st->serial)
+    if (!st || !p || st->patcher != p || objlive_serial(p) != st->serial)
         return nullptr;
     H *hub = st->hub;
-    return P::is_hub(hub) && hub->owner == st->holder && hub->heard == st->names ? st : nullptr;
+    // (the same live object as when it was found a hub: one still)
+    const bool ours = st->hubserial ? objlive_serial(hub) == st->hubserial : P::is_hub(hub);
+    return ours && hub->owner == st->holder && hub->heard == st->names ? st : nullptr;
 }
 
 } // namespace
@@ -601,6 +631,8 @@ void kiv::params::param_register(kiv_param_object *r)
     auto *hub = known ? known->hub : static_cast<H *>(params_hub_ensure(holder, true));
     if (!hub)
         cpost("missing phub in loadfn\n");
+    // (the stage's hub was found ours)
+    const bool ours = known || P::is_hub(hub);
     if (r->outputclock) {
         freeobject(r->outputclock);
         r->outputclock = nullptr;
@@ -608,27 +640,43 @@ void kiv::params::param_register(kiv_param_object *r)
     // the new output clock is made when an output first waits
     // (a hub of ours answers "getscheduler" from its fields)
     r->clocksched = !hub ? nullptr
-                    : P::is_hub(hub) ? (hub->owner ? hub->scheduler : nullptr)
+                    : ours ? (hub->owner ? hub->scheduler : nullptr)
                                      : object_method(hub, KIV_PSYM("getscheduler"));
     r->clockowed = 1;
-    r->hubname = registry_symbol(holder);
+    r->hubname = known ? known->hubname : registry_symbol(holder);
     kiv_hashtab *names = known ? known->names : name_table(holder);
     if (!names)
         cpost("missing htab in loadfn\n");
+    StageLookups *stage = known ? t_stage : nullptr;
     if (StageLookups *st = t_stage; st && !known && p && hub && names) {
         st->patcher = p;
         st->serial = object_serial(p);
         st->holder = holder;
         st->hub = hub;
+        st->hubserial = ours ? objlive_serial(hub) : 0;
         st->names = names;
+        st->map = nullptr;
+        st->hubname = r->hubname;
+        st->rev = nullptr;
+        stage = st;
     }
-    kiv_hashtab *rev = reverse_table(r->hubname);
+    kiv_hashtab *rev = nullptr;
+    if (stage && stage->rev && reinterpret_cast<kiv_hashtab *>(r->hubname->thing) == stage->rev &&
+        objlive_serial(stage->rev) == stage->revserial) {
+        rev = stage->rev;
+    } else {
+        rev = reverse_table(r->hubname);
+        if (stage && rev) {
+            stage->rev = rev;
+            stage->revserial = objlive_serial(rev);
+        }
+    }
     if (!rev)
         cpost("missing rtab in loadfn\n");
     r->hub = hub;
     r->hubknown = hub != nullptr;
 
-    Cached cached = cached_of(hub, r);
+    Cached cached = cached_of(hub, ours, r);
     bool longchanged = false, shortchanged = false;
     kiv_symbol *n = cached.found ? cached.longname : r->longname;
     if (blank(r->longname) && blank(n)) {
@@ -643,9 +691,13 @@ void kiv::params::param_register(kiv_param_object *r)
 
     R *taken = nullptr; // the placeholder taken over
     bool free_name = false;
+    bool calm = true; // no table changed since heard was found
     void *held = nullptr;
-    const HeardNames *heard = heard_names(hub, names);
-    if (name_lookup(heard, names, n, &held) && held) {
+    // (a hub of ours found the same before any code ran)
+    const HeardNames *heard = !ours || longchanged ? heard_names(hub, names)
+                              : names && hub->heard == names ? hub->entries
+                                                             : nullptr;
+    if (lookup_name(heard, names, n, &held) && held) {
         auto *d = static_cast<R *>(held);
         if (d == r) {
             r->initialized = 1;
@@ -654,6 +706,7 @@ void kiv::params::param_register(kiv_param_object *r)
             return;
         }
         if (d->bogus >= 2) {
+            calm = false;
             drop_entries(names, rev, r);
             // a replace keeps the name and the index, not the range
             copy_settings(r, d, d->bogus == 2);
@@ -661,13 +714,15 @@ void kiv::params::param_register(kiv_param_object *r)
             take_out(names, rev, n, d);
             taken = d;
         } else {
-            Candidates cands(name_base(n->name));
-            long lo = 1, hi = std::max<long>(long(name_count(hub, names)) + 1, 2);
+            Candidates cands(n);
+            const long count = heard ? long(heard->size()) : long(name_count(hub, names));
+            long lo = 1, hi = std::max<long>(count + 1, 2);
             for (int guard = 0; guard < 100000; guard++) {
-                const long k = long(std::floor((lo + hi) * 0.5 + 0.5));
+                // (the midpoint rounded up: 1 <= lo <= hi here)
+                const long k = (lo + hi + 1) / 2;
                 kiv_symbol *cand = cands.at(k);
                 void *h2 = nullptr;
-                if (name_lookup(heard, names, cand, &h2) && h2) {
+                if (lookup_name(heard, names, cand, &h2) && h2) {
                     auto *e = static_cast<R *>(h2);
                     if (e == r) {
                         if (r->longname != cand) {
@@ -680,6 +735,7 @@ void kiv::params::param_register(kiv_param_object *r)
                         return;
                     }
                     if (e->bogus >= 2) {
+                        calm = false;
                         take_out(names, rev, cand, e);
                         taken = e;
                         n = cand;
@@ -703,19 +759,30 @@ void kiv::params::param_register(kiv_param_object *r)
     }
 
     // enter r under n
-    if (free_name && in_reverse(rev, r))
+    if (free_name && in_reverse(rev, r)) {
+        calm = false;
         drop_entries(names, rev, r);
+    }
+    // (r's "old_longname" as read here, while the count of its changes stands)
+    kiv_symbol *oldread = nullptr;
+    uint64_t oldmark = 0;
+    bool oldknown = false;
     if (n != r->longname) {
+        oldmark = oldname_changes();
         auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
         if (!blank(old)) {
+            oldread = old;
+            oldknown = true;
             void *h3 = nullptr;
-            if (name_lookup(heard, names, old, &h3) && h3 == r) {
+            if (lookup_name(heard, names, old, &h3) && h3 == r) {
+                calm = false;
                 hashtab_delete(names, old);
                 if (rev)
                     hashtab_chuckkey(rev, reverse_key(r));
             }
         } else {
             object_obex_storeflags(r, psym(P::k_old_longname), r->longname ? r->longname : empty(), 2);
+            oldname_changed();
         }
         P::set_record_longname(r, n);
         longchanged = true;
@@ -731,14 +798,26 @@ void kiv::params::param_register(kiv_param_object *r)
     if (cached.found && cached.order >= 0)
         r->order = kiv_int32(std::min<kiv_atom_long>(cached.order, 0x7fffffff));
     r->inabstraction = in_abstraction(p, holder);
-    store_entries(hub, names, rev, r, n);
+    store_entries(hub, names, rev, r, n, calm && (!hub || ours), heard);
     if (taken && hub) {
         object_method(hub, KIV_PSYM("substitute_curdata"), taken, r);
         param_hub_substitute(hub, taken, r);
     }
     // the top-level patcher's mappings follow their parameters from here on
-    if (systhread_ismainthread())
-        param_map_registered(p, r);
+    if (systhread_ismainthread()) {
+        // (the stage's registrations of one patcher share its model)
+        kiv_parameter_map *m = nullptr;
+        if (stage && stage->map && objlive_serial(stage->map) == stage->mapserial) {
+            m = stage->map;
+        } else {
+            m = param_map_of(p);
+            if (stage && m) {
+                stage->map = m;
+                stage->mapserial = objlive_serial(m);
+            }
+        }
+        param_map_registered_in(m, r);
+    }
 
     r->initialized = 1;
     if (is_numeric(r->type))
@@ -768,7 +847,9 @@ void kiv::params::param_register(kiv_param_object *r)
     refresh_state(r);
     // a name set by its setter arrives here already in place: the old one
     // it kept still makes this a rename
-    auto *was = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
+    auto *was = oldknown && oldname_changes() == oldmark
+                    ? oldread
+                    : static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
     const bool renamed = longchanged || (!blank(was) && was != r->longname);
     // notices nobody would act on are not sent (the dirty marks stay)
     const bool unheard = (renamed || shortchanged) && notices_unheard(r, hub);
@@ -781,6 +862,7 @@ void kiv::params::param_register(kiv_param_object *r)
         }
         if (!blank(old)) {
             object_obex_chuck(r, psym(P::k_old_longname));
+            oldname_changed();
             if (!unheard)
                 object_notify(r, KIV_PSYM("rename"), old);
         }

@@ -106,7 +106,10 @@ void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, v
             if (R *r = (*x->members)[i]) {
                 if (!tell)
                     tell = object_getnotifyfn(r);
-                if (tell)
+                // (a record told the parameter stage by its patcher registers)
+                if (stage && tell && sender != r)
+                    kiv::params::param_register(r);
+                else if (tell)
                     reinterpret_cast<void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *)>(tell)(
                         r, name, msg, sender, data);
             }

@@ -19,6 +19,8 @@ class BoxIds {
 public:
     // The box entered under id (a pointer to it), or null.
     void *const *find(kiv_symbol *id) const { return id ? find_at(id, number(id)) : nullptr; }
+    // find of id whose number(id) is n, read before.
+    void *const *find_numbered(kiv_symbol *id, size_t n) const { return id ? find_at(id, n) : nullptr; }
 
     // Enters box under id unless id is there already (then false). May throw
     // std::bad_alloc (the table unchanged).

@@ -32,7 +32,17 @@ FoundBoxes *g_offered = nullptr;
 struct BoxRef {
     kiv_symbol *id;
     uint64_t serial;
+    size_t number = 0; // kiv::BoxIds::number(id), once id is read
 };
+
+// The box of p with ref's id (patcher_box_byid), the id's number read before.
+void *box_byref(const kiv_patcher *p, const BoxRef &r)
+{
+    if (!r.id || !p->boxids)
+        return nullptr;
+    void *const *box = p->boxids->find_numbered(r.id, r.number);
+    return box ? *box : nullptr;
+}
 
 std::vector<BoxRef> box_refs(kiv_patcher *p)
 {
@@ -41,15 +51,35 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
     v.reserve(boxes.size());
     for (void *b : boxes)
         if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr)
-            v.push_back({id, objlive_serial(b)});
+            v.push_back({id, objlive_serial(b), kiv::BoxIds::number(id)});
     return v;
 }
 
 // p is a live patcher.
 void *resolve(kiv_patcher *p, const BoxRef &r)
 {
-    void *b = patcher_box_byid(p, r.id);
-    return b && object_islive(b, r.serial) ? b : nullptr;
+    void *b = box_byref(p, r);
+    return b && r.serial != 0 && objlive_serial(b) == r.serial ? b : nullptr; // (object_islive)
+}
+
+// box_wrapped_object(resolve(p, r)), the box's slot word read once for both.
+void *resolve_object(kiv_patcher *p, const BoxRef &r)
+{
+    void *b = box_byref(p, r);
+    if (!b || r.serial == 0)
+        return nullptr;
+    std::atomic<uint64_t> *st;
+    if (!kiv::slab::state_at(b, &st))
+        return objlive_serial(b) == r.serial ? box_wrapped_object(b) : nullptr;
+    uint64_t serial = 0;
+    const int state = objlive_slot_state(b, st, &serial);
+    if (state == 0 || serial != r.serial)
+        return nullptr;
+    if (state != 2)
+        return b; // (no valid object: itself)
+    const kiv_class *c = kobj_class(b);
+    void *obj = c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(b)->b_object : nullptr;
+    return obj ? obj : b;
 }
 
 // A notification as the object's method takes it: a direct call for a
@@ -88,7 +118,7 @@ std::vector<BoxRef> box_refs_unnamed(kiv_patcher *p, Resolved &seen)
         g_offered = nullptr;
         std::vector<BoxRef> v(f->serials.size());
         for (size_t i = 0; i < v.size(); i++)
-            v[i] = {nullptr, f->serials[i]};
+            v[i] = {nullptr, f->serials[i], 0};
         seen.unnamed = std::move(f->boxes);
         seen.objs = std::move(f->objs);
         seen.classes = std::move(f->classes);
@@ -103,7 +133,7 @@ std::vector<BoxRef> box_refs_unnamed(kiv_patcher *p, Resolved &seen)
     seen.classes.reserve(boxes.size());
     for (void *b : boxes)
         if (b) {
-            v.push_back({nullptr, objlive_serial(b)});
+            v.push_back({nullptr, objlive_serial(b), 0});
             seen.unnamed.push_back(b);
             void *obj = box_wrapped_object(b);
             seen.objs.push_back(obj);
@@ -124,7 +154,8 @@ void name_refs(kiv_patcher *p, std::vector<BoxRef> &refs, Resolved &seen)
         void *b = seen.unnamed[i];
         kiv_symbol *id = patcher_box_id(b);
         refs[i].id = id;
-        if (!id || patcher_box_byid(p, id) != b) {
+        refs[i].number = id ? kiv::BoxIds::number(id) : 0;
+        if (!id || box_byref(p, refs[i]) != b) {
             seen.objs[i] = nullptr;
             seen.classes[i] = nullptr;
         }
@@ -181,12 +212,16 @@ bool pass_to_objects(kiv_symbol *pid, std::vector<BoxRef> &refs, kiv_symbol *sel
         if (!p)
             return false;
         void *obj = seen.objs[i];
+        bool has = false;
         if (!quiet) {
-            void *box = resolve(p, refs[i]);
-            obj = seen.objs[i] = box ? box_wrapped_object(box) : nullptr;
-            seen.classes[i] = objlive_class(obj);
+            obj = seen.objs[i] = resolve_object(p, refs[i]);
+            kiv_class *c = seen.classes[i] = objlive_class(obj);
+            // (an object of a class was found valid just now)
+            has = obj && (c ? memo.find_valid(obj, selector) : memo.find(obj, selector));
+        } else {
+            has = obj && memo.has(obj, selector);
         }
-        if (!obj || !memo.has(obj, selector) || patcher_cast(obj))
+        if (!has || patcher_cast(obj))
             continue;
         if (!seen.unnamed.empty()) {
             name_refs(p, refs, seen);

@@ -236,8 +236,14 @@ TEST_F(ParamHub, RecordsHearTheirPatcherWhileOthersComeAndGo)
         kept.push_back(late);
         EXPECT_EQ(param_hub_params(h, true).size(), kept.size());
         std::vector<std::string> names;
-        for (Knob *x : kept)
+        for (Knob *x : kept) {
             names.push_back(record_of(x)->longname->name);
+            // each is in its holder's reverse table under its name
+            kiv_symbol *held = nullptr;
+            EXPECT_EQ(hashtab_lookupsym(reverse_table(record_of(x)->hubname), reverse_key(record_of(x)), &held), 0);
+            EXPECT_EQ(held, record_of(x)->longname);
+            EXPECT_EQ(record_of(x)->hubname, registry_symbol(p));
+        }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
         if (patcher_first) {
@@ -987,6 +993,28 @@ TEST_F(ParamHub, CandidateNamesAreTheSymbolsOfTheirTexts)
                 EXPECT_EQ(c.at(k), want); // found again
                 EXPECT_EQ(indexed_name(b.c_str(), k), want);
             }
+}
+
+TEST_F(ParamHub, CandidatesOfANameAreThoseOfItsBase)
+{
+    // names asked in runs and in turns, beside a base asked by its text
+    const char *names[] = {"p", "p", "p[3]", "p", "gain[2]", "gain", "p[1]", "", "x[", "[7]", "---y", "---y[4]",
+                           "p", "a b[1]", "a b", "p"};
+    const long ks[] = {1, 2, 7, 2, 65536, 0};
+    for (int pass = 0; pass < 2; pass++)
+        for (const char *n : names) {
+            SCOPED_TRACE(n);
+            const std::string base = name_base(n);
+            Candidates c(gensym(n));
+            for (long k : ks) {
+                kiv_symbol *want = indexed_name(base.c_str(), k);
+                EXPECT_EQ(c.at(k), want);
+                EXPECT_EQ(c.at(k), want);
+            }
+            Candidates other(pass ? "other" : base);
+            EXPECT_EQ(other.at(5), indexed_name(pass ? "other" : base.c_str(), 5));
+            EXPECT_EQ(c.at(3), indexed_name(base.c_str(), 3));
+        }
 }
 
 TEST_F(ParamHub, ARecordsReverseKeyIsTheTextOfItsAddress)

@@ -630,6 +630,43 @@ TEST_F(ParamMapDocument, MappingsAreSavedAfterTheParametersAndReadBack)
     EXPECT_EQ(listing(p), before);
 }
 
+TEST_F(ParamMapDocument, EachParameterALoadRegistersFollowsItsMapping)
+{
+    paramtest::dial_class();
+    auto dial = [](const char *id, const char *name) {
+        return dtest::box_json(id, "phub_dial", 10, 10,
+                               ", \"saved_object_attributes\" : { \"parameter_enable\" : 1 }, "
+                               "\"saved_attribute_attributes\" : { \"valueof\" : { \"parameter_longname\" : \"" +
+                                   std::string(name) + "\", \"parameter_type\" : 0, \"parameter_invisible\" : 0 } }");
+    };
+    auto mapping = [](const char *name, int cc) {
+        return "\"" + std::string(name) + "\" : { \"srcname\" : \"" + std::to_string(cc) +
+               ".ctrl.0.chan.midi\", \"min\" : 0.0, \"max\" : 1.0 }";
+    };
+    // the second and third "gain" are registered as "gain[1]" and "gain[2]"
+    const std::string extra = ", \"parameter_map\" : { \"midi\" : { " + mapping("gain[1]", 7) + ", " +
+                              mapping("tone", 8) + ", " + mapping("gain[2]", 9) + " } }";
+    folder.write("several.kivpat", dtest::document_json({dial("obj-1", "gain"), dial("obj-2", "gain"), dial("obj-3", "tone"),
+                                                         dial("obj-4", "x"), dial("obj-5", "gain")},
+                                                        {}, extra));
+    p = folder.load("several.kivpat");
+    ASSERT_NE(p, nullptr);
+    qelem_service();
+    const struct {
+        const char *name, *renamed;
+    } rows[] = {{"gain[1]", "first"}, {"tone", "second"}, {"gain[2]", "third"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        void *r = param_hub_findbyname(p, gensym(row.name));
+        ASSERT_NE(r, nullptr);
+        object_attr_setsym(r, gensym("parameter_longname"), gensym(row.renamed));
+        EXPECT_TRUE(parameter_map_hasmapping(p, gensym("midi"), gensym(row.renamed)));
+        EXPECT_FALSE(parameter_map_hasmapping(p, gensym("midi"), gensym(row.name)));
+    }
+    ASSERT_NE(param_hub_findbyname(p, gensym("gain")), nullptr);
+    EXPECT_FALSE(parameter_map_hasmapping(p, gensym("midi"), gensym("gain")));
+}
+
 // ---- the value steps ----
 
 TEST(ParamMapModes, NamesAsListedAndInvalidOtherwise)
