@@ -478,7 +478,12 @@ extern "C" KIV_EXPORT void jbox_setvarname(kiv_jbox *b, kiv_symbol *name)
             size_t open = t.rfind('[');
             if (!t.empty() && t.back() == ']' && open != std::string::npos)
                 t.resize(open);
-            t += "[" + std::to_string(k) + "]";
+            const std::string suffix = "[" + std::to_string(k) + "]";
+            // (a base at the longest name a symbol keeps is cut so that the
+            // suffix fits)
+            if (t.size() + suffix.size() > kiv::symtab::kMaxNameLength)
+                t.resize(kiv::symtab::kMaxNameLength - suffix.size());
+            t += suffix;
             c = gensym(t.c_str());
             void *holder = jpatcher_getboxbyvarname(p, c);
             if (!holder)

@@ -69,6 +69,8 @@ extern "C" KIV_EXPORT kiv_err object_attr_freeze(void *x, kiv_symbol *name, kiv_
 
 namespace kiv::symtab {
 
+inline constexpr size_t kMaxNameLength = 32767; // longer names are cut to this
+
 // The symbol of the first len bytes of name (which need not end there), cut at a
 // NUL and at the longest name, as gensym would make it of those bytes alone.
 kiv_symbol *gensym_len(const char *name, size_t len);

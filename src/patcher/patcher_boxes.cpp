@@ -506,7 +506,17 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *na
         if (i != from || !first) {
             char *end = std::to_chars(text + stem, text + stem + 22, i).ptr;
             *end++ = ']';
-            s = kiv::symtab::gensym_len(text, size_t(end - text));
+            const size_t len = size_t(end - text);
+            if (len <= kiv::symtab::kMaxNameLength) {
+                s = kiv::symtab::gensym_len(text, len);
+            } else {
+                // (a base at the longest name a symbol keeps is cut so that
+                // its suffix fits, else every candidate would be the base)
+                const char *suffix = text + stem - 1;
+                std::string cut(text, kiv::symtab::kMaxNameLength - size_t(end - suffix));
+                cut.append(suffix, size_t(end - suffix));
+                s = kiv::symtab::gensym_len(cut.data(), cut.size());
+            }
         }
         if (!name_holder(p, s)) {
             if (hint) {

@@ -511,6 +511,14 @@ TEST_F(Geometry, FontsNamesAndComputedAttributes)
     object_attr_setsym(d, S("varname"), S("osc[2]"));
     EXPECT_EQ(d->b_varname, S("osc[2]"));
     EXPECT_EQ(jpatcher_getboxbyvarname(p, S("osc[1]")), c);
+    // a base at the longest name a symbol keeps gives its last characters up
+    // to the suffix
+    const std::string longest(32767, 'v');
+    for (kiv_jbox *x : {b, c, d})
+        object_attr_setsym(x, S("varname"), S(longest.c_str()));
+    EXPECT_EQ(b->b_varname, S(longest.c_str()));
+    EXPECT_EQ(c->b_varname, S((longest.substr(0, 32764) + "[1]").c_str()));
+    EXPECT_EQ(d->b_varname, S((longest.substr(0, 32764) + "[2]").c_str()));
     // inlets, outlets and the text as atoms
     EXPECT_EQ(object_attr_getlong(b, S("numinlets")), 2);
     EXPECT_EQ(object_attr_getlong(b, S("numoutlets")), 2);

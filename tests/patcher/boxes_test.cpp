@@ -91,6 +91,21 @@ TEST_F(Boxes, UniqueNamesOfLongBasesTakeTheirSuffix)
     }
 }
 
+// A base at the longest name a symbol keeps gives its last characters up to
+// the suffix, one or two digits long.
+TEST_F(Boxes, UniqueNamesOfTheLongestBaseCutItForTheSuffix)
+{
+    const std::string base(32767, 'b');
+    for (int k = 0; k < 12; k++) {
+        SCOPED_TRACE(k);
+        const std::string suffix = "[" + std::to_string(k) + "]";
+        const std::string want = k == 0 ? base : base.substr(0, base.size() - suffix.size()) + suffix;
+        kiv_symbol *name = jpatcher_uniqueboxname(p, S(base.c_str()));
+        EXPECT_EQ(name, S(want.c_str()));
+        object_attr_setsym(make_box(p, ("obj-" + std::to_string(k + 1)).c_str()), S("varname"), name);
+    }
+}
+
 // Many boxes of one name: each asks for the first free suffix in turn, and a
 // suffix that becomes free (a rename, a freed box) is handed out again first.
 TEST_F(Boxes, UniqueNamesInALongRunComeBackToAFreedSuffix)

@@ -18,7 +18,6 @@ inline constexpr uint32_t kBucketModulus = 32749; // chain index = hash % this
 inline constexpr int kRecordsPerBlock = 160;      // run-time records per pool block
 inline constexpr int kRecordBlockBytes = 3840;
 inline constexpr int kNameBlockBytes = 32768;
-inline constexpr size_t kMaxNameLength = 32767;   // longer names are cut to this
 inline constexpr int kHashedBytes = 16;
 
 // Hash of a name of len bytes: at most 16 bytes, each as a signed char, from the start,
