@@ -44,6 +44,9 @@ namespace {
 kiv_class *g_class = nullptr;
 kiv_hashtab *g_substitutions = nullptr; // first word -> text (owned copies)
 int g_namespaceloads = 0;
+kiv_symbol *g_free = nullptr;
+// The box on this thread whose views heard of its free last (m_notify).
+constinit __attribute__((tls_model("initial-exec"))) thread_local void *t_told = nullptr;
 
 kiv_symbol *S(const char *s)
 {
@@ -462,6 +465,8 @@ void newobj_free(kiv_newobj *x)
     b->b_ob.o_outlet = nullptr;
     if (inner && inner != b && !object_isnogood(inner))
         freeobject(inner);
+    if (t_told == x)
+        t_told = nullptr;
     jbox_free(b);
 }
 
@@ -604,6 +609,16 @@ void *m_objectspecific_itemchosen(kiv_newobj *x, void *a)
 
 void *m_notify(kiv_newobj *x, kiv_symbol *s, kiv_symbol *msg, void *sender, void *data)
 {
+    if (msg == g_free && sender == x) {
+        // Its object's "free", passed on while newobj_free lets go of it,
+        // after the box's views heard of a free of the box: jbox_free tells
+        // them again next.
+        if (!x->box.b_object && kiv_freeing_current == x && t_told == x) {
+            t_told = nullptr;
+            return nullptr;
+        }
+        t_told = x;
+    }
     return reinterpret_cast<void *>(kiv_ptr_int(jbox_notify(&x->box, s, msg, sender, data)));
 }
 
@@ -746,6 +761,7 @@ kiv_err newobj_classinit()
                             "__newobj_old_object__", "classnamespace", "boxtext", "subpatcher_template",
                             "newobj_subpatcher_template", "saved_attribute_attributes", "editwhenunlocked"})
         gensym(sym);
+    g_free = gensym("free");
     g_class = c;
     // the constructor reads these prototype keys only through the record calls
     kiv_symbol *const read_in_place[] = {bsym().hidden,       bsym().background,        bsym().ignoreclick,

@@ -2304,3 +2304,31 @@ TEST_F(NewObj, ADoubleClickOnAPortBoxHighlightsTheOuterBox)
     kiv::boxes::set_box_tinge(nullptr);
     EXPECT_EQ(log.seen.size(), 2u);
 }
+
+// A freed object box tells its views and takes its cords, whether its box,
+// its object, both or neither have a client when it goes.
+TEST_F(NewObj, AFreedBoxTellsItsViewsAndTakesItsCordsWhoeverListens)
+{
+    for (int k = 0; k < 4; k++) {
+        SCOPED_TRACE(k);
+        kiv_jbox *a = newobj(p, "btest_counter");
+        kiv_jbox *b = newobj(p, "btest_counter");
+        kiv_jbox *c = newobj(p, "btest_counter");
+        ASSERT_TRUE(a && b && c);
+        if (k & 1)
+            object_attach_byptr_register(c->b_object, a, S("box"));
+        if (k & 2)
+            object_attach_byptr_register(c->b_object, a->b_object, S("box"));
+        ASSERT_NE(jpatcher_connect(p, a, 0, b, 0), nullptr);
+        ASSERT_NE(jpatcher_connect(p, b, 0, a, 1), nullptr);
+        auto *view = static_cast<View *>(make_view(p));
+        freeobject(a);
+        EXPECT_NE(std::find(view->log->begin(), view->log->end(), "boxnotify free"), view->log->end());
+        EXPECT_EQ(jpatcher_get_count(p), 2);
+        EXPECT_EQ(jpatcher_get_firstline(p), nullptr);
+        freeobject(view);
+        jpatcher_deleteobj(p, b);
+        jpatcher_deleteobj(p, c);
+        EXPECT_EQ(jpatcher_get_count(p), 0);
+    }
+}

@@ -418,6 +418,39 @@ TEST_F(ParamRecord, TheRecordAfterItsOwnerGoes)
     }
 }
 
+// A record that outlives its owner, whether the owner's "free" came while
+// the kernel freed it or was sent by hand before its free, is let go of
+// cleanly in either order.
+TEST_F(ParamRecord, ARecordOutlivesAnOwnerFreedOrToldFreeByHand)
+{
+    for (int byhand = 0; byhand < 2; byhand++) {
+        for (int recordfirst = 0; recordfirst < 2; recordfirst++) {
+            SCOPED_TRACE(byhand * 2 + recordfirst);
+            void *p = kivtest::new_patcher();
+            ASSERT_NE(p, nullptr);
+            Toy *x = new_toy(valued_class(), p);
+            set_long(x, "parameter_enable", 1);
+            kiv_param_object *r = record_of(x);
+            ASSERT_NE(r, nullptr);
+            object_retain(r);
+            if (byhand) {
+                object_notify(x, S("free"), nullptr);
+                EXPECT_EQ(r->owner, nullptr);
+                if (recordfirst) {
+                    object_release(r);
+                    r = nullptr;
+                }
+            }
+            freeobject(x);
+            if (r) {
+                EXPECT_EQ(r->owner, nullptr);
+                object_release(r);
+            }
+            freeobject(p);
+        }
+    }
+}
+
 TEST_F(ParamRecord, SetterRules)
 {
     auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
