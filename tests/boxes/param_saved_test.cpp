@@ -8,6 +8,8 @@
 #include "kiv_test_valueof.h"
 #include "params/param_record.h"
 
+#include <string>
+
 using namespace btest;
 
 namespace {
@@ -87,6 +89,18 @@ void add_saved_valueof(kiv_dictionary *d, const char *longname)
     dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
 }
 
+// An object box of class name made from a record with parameter mode on and
+// the "valueof" settings add_saved_valueof gives (null when none was made).
+kiv_jbox *object_box_from(void *p, const char *name, const char *longname)
+{
+    kiv_dictionary *d = dictionary_sprintf(("@kivclass newobj @text \"" + std::string(name) + "\"").c_str());
+    dictionary_appenddictionary(d, S("saved_object_attributes"), dictionary_sprintf("@parameter_enable 1"));
+    add_saved_valueof(d, longname);
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    freeobject(d);
+    return b;
+}
+
 } // namespace
 
 using ParamSaved = BoxTest;
@@ -94,12 +108,8 @@ using ParamSaved = BoxTest;
 TEST_F(ParamSaved, AnObjectBoxHandsItsInnerObjectTheSavedSettings)
 {
     valued_new(); // the class
-    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_valued\"");
-    dictionary_appenddictionary(d, S("saved_object_attributes"), dictionary_sprintf("@parameter_enable 1"));
-    add_saved_valueof(d, "depth");
     kivtest::ConsoleMark mark;
-    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
-    freeobject(d);
+    kiv_jbox *b = object_box_from(p, "btest_valued", "depth");
     ASSERT_NE(b, nullptr);
     void *inner = jbox_get_object(b);
     ASSERT_NE(inner, nullptr);
@@ -217,12 +227,8 @@ TEST_F(ParamSaved, BoxesMadeFromOneRecordEachReadItsSavedSettings)
 TEST_F(ParamSaved, AnInnerObjectWithoutParameterModeKeepsTheSavedSettings)
 {
     unvalued_new(); // the class
-    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_unvalued\"");
-    dictionary_appenddictionary(d, S("saved_object_attributes"), dictionary_sprintf("@parameter_enable 1"));
-    add_saved_valueof(d, "tone");
     kivtest::ConsoleMark mark;
-    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
-    freeobject(d);
+    kiv_jbox *b = object_box_from(p, "btest_unvalued", "tone");
     ASSERT_NE(b, nullptr);
     void *inner = jbox_get_object(b);
     ASSERT_NE(inner, nullptr);
