@@ -841,7 +841,7 @@ void kiv::params::attr_param_showproxies_of(void *x, void *va, kiv_param_object 
     }
     r->owedtype = (unsigned char)r->type;
     r->owedtypeenable = (unsigned char)r->type_enable;
-    r->owedlive = object_parameter_is_in_Live(x) != 0;
+    r->owedlive = owner_is_in_Live(x);
     // a class that had its own "annotation_name" shows it at once
     r->owedannotation = attr_ondemand_marked(class_attr_get(object_class(x), KIV_PSYM("annotation_name")));
     if (!r->owedannotation)
