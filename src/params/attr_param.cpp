@@ -21,6 +21,7 @@
 #include "params/param_record.h"
 #include "params/params.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -897,6 +898,7 @@ void params_attr_param_init()
     // the attribute methods, "object_clone" (a generic copy with its own
     // filters) and the free (of the filters) of the attribute classes
     class_subclass(base, c);
+    class_obexoffset_set(c, kiv_int32(offsetof(kiv_attr_param, obex)));
     class_addmethod(c, kmeth(notify), "notify", KIV_A_CANT, 0);
     class_addattr(c, attribute_new_parse("invisible", KIV_PSYM("long"), 0, "1"));
     kiv_atom a;
