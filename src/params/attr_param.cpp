@@ -22,6 +22,7 @@
 #include "params/param_record.h"
 #include "params/params.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -884,7 +885,7 @@ void kiv::params::attr_param_showproxies_of(void *x, void *va, kiv_param_object 
     }
     r->owedtype = (unsigned char)r->type;
     r->owedtypeenable = (unsigned char)r->type_enable;
-    r->owedlive = object_parameter_is_in_Live(x) != 0;
+    r->owedlive = owner_is_in_Live(x);
     // a class that had its own "annotation_name" shows it at once
     r->owedannotation = attr_ondemand_marked(class_attr_get(object_class(x), KIV_PSYM("annotation_name")));
     if (!r->owedannotation)
@@ -940,6 +941,7 @@ void params_attr_param_init()
     // the attribute methods, "object_clone" (a generic copy with its own
     // filters) and the free (of the filters) of the attribute classes
     class_subclass(base, c);
+    class_obexoffset_set(c, kiv_int32(offsetof(kiv_attr_param, obex)));
     class_addmethod(c, kmeth(notify), "notify", KIV_A_CANT, 0);
     class_addattr(c, attribute_new_parse("invisible", KIV_PSYM("long"), 0, "1"));
     kiv_atom a;

@@ -18,6 +18,7 @@ struct kiv_attr_param {
     unsigned char heard;
     uint64_t ownerserial;
     kiv_method ownernotify;
+    void *obex; // (its store in place: no inlet-chain placeholder to hold it)
 };
 
 namespace kiv::params {

@@ -913,6 +913,12 @@ extern "C" KIV_EXPORT unsigned char object_parameter_is_in_Live(void *x)
     return is_vavo_context(params_plug_context_of(x));
 }
 
+bool kiv::params::owner_is_in_Live(void *x)
+{
+    // (an owner is a box's object, never a hub: its patcher is its "#P")
+    return x && is_vavo_context(plug_context_of_patcher(obex_entry(x, KIV_PSYM("#P"))));
+}
+
 // The two attributes of a parameter-capable class, in the inspector's
 // "Parameter" category.
 extern "C" KIV_EXPORT kiv_err class_parameter_init(kiv_class *c)

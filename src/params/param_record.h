@@ -362,6 +362,8 @@ void params_queue_host_update(kiv_param_object *r, void *dev);
 // The host-device context of x, asked of its patcher (for a hub, of the
 // patcher it serves); null when there is none.
 KIV_EXPORT void *params_plug_context_of(void *x);
+// object_parameter_is_in_Live for x, a record's owner.
+bool owner_is_in_Live(void *x);
 // The hub of x's hub holder, or null.
 void *params_hub_lookup(void *x);
 // The hub of hub holder p, made with its name tables when missing and

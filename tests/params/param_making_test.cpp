@@ -6,6 +6,7 @@
 #include "../patcher/controller_test_util.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_classextra.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_parameter.h>
 #include <kiv/kiv_qelem.h>
@@ -316,6 +317,42 @@ TEST_F(ParamMaking, TheOwnerItsRecordAndItsValueofAttributeAreRegisteredAndHearE
         sysmem_freeptr(kept);
         freeobject(x);
     }
+}
+
+TEST_F(ParamMaking, TheValueofAttributeKeepsAStoreOfItsOwnApartFromItsCopies)
+{
+    auto *x = static_cast<Listener *>(object_alloc(listener_class()));
+    ASSERT_NE(x, nullptr);
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    void *va = object_attr_get(x, S("valueof"));
+    ASSERT_NE(va, nullptr);
+    void *store = object_obex_get(va);
+    ASSERT_NE(store, nullptr);
+    EXPECT_NE(store, object_obex_get(x));
+    ASSERT_EQ(object_obex_store(va, S("pvalue_kept"), S("kept")), 0);
+    void *copy = object_clone(va);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(object_obex_get(copy), store);
+    void *found = nullptr;
+    EXPECT_NE(object_obex_lookup(copy, S("pvalue_kept"), &found), 0);
+    ASSERT_EQ(object_obex_store(copy, S("pvalue_kept"), S("other")), 0);
+    freeobject(copy);
+    // the attribute is as it was: registered, its entry kept, heard by x
+    EXPECT_EQ(object_obex_get(va), store);
+    ASSERT_EQ(object_obex_lookup(va, S("pvalue_kept"), &found), 0);
+    EXPECT_EQ(found, S("kept"));
+    kiv_symbol *ns = nullptr, *name = nullptr;
+    ASSERT_EQ(object_findregisteredbyptr(&ns, &name, va), 0);
+    EXPECT_EQ(ns, S("nobox"));
+    EXPECT_EQ(object_findregistered(ns, name), va);
+    g_heard.clear();
+    object_notify(va, S("pmake_ping"), nullptr);
+    EXPECT_EQ(g_heard, (std::vector<void *>{va}));
+    // once the owner lets it go, its name goes with it
+    object_attr_setlong(x, S("parameter_enable"), 0);
+    EXPECT_EQ(object_attr_get(x, S("valueof")), nullptr);
+    EXPECT_EQ(object_findregistered(ns, name), nullptr);
+    freeobject(x);
 }
 
 namespace {
