@@ -15,6 +15,7 @@
 #include "kiv_test_console.h"
 #include "kiv_test_valueof.h"
 #include "param_dial_doc.h"
+#include "params/attr_param.h"
 #include "params/param_record.h"
 
 #include <algorithm>
@@ -446,6 +447,226 @@ TEST_F(ParamMaking, AnOwnerHearsItsRecordAndValueAttributeOnlyWhileItListens)
         object_release(g_record);
         g_record = g_valueof = nullptr;
     }
+}
+
+namespace {
+
+// Every "attr_modified" a hearer owner or a client is told, as "who name"
+// ("r" for a record, "va" for a "valueof" attribute, "x" for the owner).
+std::vector<std::string> g_modified;
+
+void note_modified(kiv_symbol *msg, void *sender, void *data)
+{
+    if (msg != S("attr_modified") || !sender || !data)
+        return;
+    kiv_symbol *c = object_classname(sender);
+    const char *who = c == S("param_object") ? "r" : c == S("attr_param") ? "va" : "x";
+    g_modified.push_back(std::string(who) + " " + static_cast<kiv_attr *>(data)->name->name);
+}
+
+void modified_notify(Listener *, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    note_modified(msg, sender, data);
+}
+
+kiv_class *modified_class()
+{
+    static kiv_class *c = hearing_class("pmake_modified", kmeth(modified_notify));
+    return c;
+}
+
+// A client of the record and of the "valueof" attribute.
+struct Client {
+    kiv_object ob;
+};
+
+void client_notify(Client *, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    note_modified(msg, sender, data);
+}
+
+kiv_class *client_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pmake_client", nullptr, nullptr, sizeof(Client), nullptr, 0);
+        class_addmethod(k, kmeth(client_notify), "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// The dirty marks of the "valueof" attribute's own attributes of an owner.
+std::vector<std::string> dirty_valueof(void *va)
+{
+    std::vector<std::string> out;
+    kiv_class *c = object_class(va);
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(c->c_attributes, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++)
+        if (auto *a = static_cast<kiv_attr *>(object_attr_get(va, keys[i])); a && (a->flags & KIV_ATTR_DIRTY))
+            out.push_back(keys[i]->name);
+    if (keys)
+        sysmem_freeptr(keys);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Clears the dirty marks of the "valueof" attributes' class's attributes
+// (shared by every owner's attribute).
+void clear_valueof_marks()
+{
+    kiv_hashtab *t = kiv::params::attr_param_class()->c_attributes;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(t, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        void *a = nullptr;
+        if (hashtab_lookup(t, keys[i], &a) == 0)
+            attr_clear_dirty(a);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+}
+
+} // namespace
+
+// The writes the first parameter mode makes on the new record and on its
+// "valueof" attribute are told to an owner that hears them, in order, and
+// mark what they wrote; an owner that hears nothing still finds them
+// marked. A client of the record hears the writes of a mode switched on
+// again, whether or not the owner hears them.
+TEST_F(ParamMaking, TheWritesOfAFirstEnableAreToldAndMarkedAsEachWasMade)
+{
+    using Strings = std::vector<std::string>;
+    struct Case {
+        std::vector<std::pair<const char *, const char *>> saved;
+        Strings told, dirty_r, dirty_va;
+    };
+    // (the prototype's long name comes with every box)
+    const Strings named = {"r parameter_type_enable", "r parameter_type",       "r parameter_type_enable",
+                           "va parameter_type_enable", "va parameter_initial_editable", "r parameter_type",
+                           "va parameter_scriptname", "r parameter_longname",   "va parameter_longname"};
+    Strings stepped = named;
+    stepped.insert(stepped.begin() + 2, "r parameter_steps");
+    const Strings typed = {"parameter_longname", "parameter_type", "parameter_type_enable"};
+    const Strings va_named = {"parameter_initial_editable", "parameter_longname", "parameter_scriptname",
+                              "parameter_type_enable"};
+    const Case cases[] = {
+        {{}, named, typed, va_named},
+        {{{"parameter_longname", "vol"}}, named, typed, va_named},
+        {{{"parameter_longname", "vol"}, {"parameter_type", "1"}, {"parameter_steps", "3"}}, stepped, typed, va_named},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(++i);
+        for (bool hears : {true, false}) {
+            SCOPED_TRACE(hears ? "an owner that hears" : "an owner that hears nothing");
+            auto *x = static_cast<Listener *>(object_alloc(hears ? modified_class() : dial_class()));
+            ASSERT_NE(x, nullptr);
+            if (!c.saved.empty()) {
+                kiv_dictionary *saved = dictionary_new();
+                kiv_dictionary *valueof = dictionary_new();
+                for (const auto &[k, v] : c.saved) {
+                    kiv_atom a = atom_of(v);
+                    dictionary_appendatom(valueof, S(k), &a);
+                }
+                dictionary_appenddictionary(saved, S("valueof"), valueof);
+                object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+            }
+            clear_valueof_marks();
+            g_modified.clear();
+            object_attr_setlong(x, S("parameter_enable"), 1);
+            auto *r = kiv::params::record_of(x);
+            void *va = object_attr_get(x, S("valueof"));
+            ASSERT_TRUE(r && va);
+            Strings told;
+            for (const std::string &t : g_modified)
+                if (t[0] != 'x')
+                    told.push_back(t);
+            EXPECT_EQ(told, hears ? c.told : Strings{});
+            EXPECT_EQ(dirty_attributes(r), c.dirty_r);
+            EXPECT_EQ(dirty_valueof(va), c.dirty_va);
+            // a client of the record, the mode switched off and on again
+            void *client = object_alloc(client_class());
+            ASSERT_NE(client, nullptr);
+            object_attr_setlong(x, S("parameter_enable"), 0);
+            ASSERT_EQ(object_attach_byptr(client, r), 0);
+            g_modified.clear();
+            object_attr_setlong(x, S("parameter_enable"), 1);
+            ASSERT_NE(object_attr_get(x, S("valueof")), nullptr);
+            told.clear();
+            for (const std::string &t : g_modified)
+                if (t[0] == 'r')
+                    told.push_back(t);
+            // (the owner that hears is told too)
+            const Strings again = hears ? Strings{"r parameter_type_enable", "r parameter_type_enable",
+                                                  "r parameter_type", "r parameter_type", "r parameter_longname",
+                                                  "r parameter_longname"}
+                                        : Strings{"r parameter_type_enable", "r parameter_type",
+                                                  "r parameter_longname"};
+            EXPECT_EQ(told, again);
+            object_detach_byptr(client, r);
+            freeobject(static_cast<kiv_object *>(client));
+            freeobject(reinterpret_cast<kiv_object *>(x));
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::string> g_filtered;
+
+kiv_err note_filtered(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_symbol *c = object_classname(x);
+    kiv_symbol *name = static_cast<kiv_attr *>(attr)->name;
+    g_filtered.push_back(std::string(c == S("param_object") ? "r " : "va ") + name->name);
+    if (c == S("param_object") && name == S("parameter_longname") && ac > 0)
+        atom_setsym(av, S("pmake_filtered"));
+    return 0;
+}
+
+} // namespace
+
+// A filter on a class attribute of the record or of the "valueof"
+// attribute sees each write a first enable makes of it, and what it lets
+// through is what is kept.
+TEST_F(ParamMaking, AFilterOnASharedAttributeSeesEachWriteOfAFirstEnable)
+{
+    void *first = object_new_typed(S("box"), S("phub_dial"), 0, nullptr);
+    ASSERT_NE(first, nullptr);
+    object_attr_setlong(first, S("parameter_enable"), 1);
+    void *r0 = kiv::params::record_of(first);
+    void *va0 = object_attr_get(first, S("valueof"));
+    ASSERT_TRUE(r0 && va0);
+    std::vector<kiv_attr *> filtered;
+    for (const char *n : {"parameter_type", "parameter_longname"})
+        filtered.push_back(static_cast<kiv_attr *>(class_attr_get(object_class(r0), S(n))));
+    for (const char *n : {"parameter_scriptname", "parameter_longname"})
+        filtered.push_back(static_cast<kiv_attr *>(class_attr_get(object_class(va0), S(n))));
+    for (kiv_attr *a : filtered) {
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->filterset, nullptr);
+        ASSERT_EQ(attr_addfilterset_proc(a, kmeth(note_filtered)), 0);
+    }
+    g_filtered.clear();
+    void *x = object_new_typed(S("box"), S("phub_dial"), 0, nullptr);
+    ASSERT_NE(x, nullptr);
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    auto *r = kiv::params::record_of(x);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(g_filtered, (std::vector<std::string>{"r parameter_type", "r parameter_type", "va parameter_scriptname",
+                                                    "va parameter_longname", "r parameter_longname"}));
+    EXPECT_EQ(r->longname, S("pmake_filtered"));
+    for (kiv_attr *a : filtered) {
+        void *f = a->filterset;
+        a->filterset = nullptr;
+        freeobject(static_cast<kiv_object *>(f));
+    }
+    freeobject(static_cast<kiv_object *>(x));
+    freeobject(static_cast<kiv_object *>(first));
 }
 
 // The hub's own state saved with a box is refused with a warning for each
