@@ -50,16 +50,17 @@ using paramtest::object_of;
 
 using ParamMaking = paramtest::DialDocTest;
 
-// The dirty marks of the record class's attributes.
-std::vector<std::string> dirty_attributes(kiv_param_object *r)
+// The dirty marks of the attributes of x's class (a record's, or a "valueof"
+// attribute's, shared by every owner's attribute).
+std::vector<std::string> dirty_attributes(void *x)
 {
     std::vector<std::string> out;
-    kiv_class *c = object_class(r);
+    kiv_class *c = object_class(x);
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;
     hashtab_getkeys(c->c_attributes, &n, &keys);
     for (kiv_atom_long i = 0; i < n; i++)
-        if (auto *a = static_cast<kiv_attr *>(object_attr_get(r, keys[i])); a && (a->flags & KIV_ATTR_DIRTY))
+        if (auto *a = static_cast<kiv_attr *>(object_attr_get(x, keys[i])); a && (a->flags & KIV_ATTR_DIRTY))
             out.push_back(keys[i]->name);
     if (keys)
         sysmem_freeptr(keys);
@@ -496,23 +497,6 @@ kiv_class *client_class()
     return c;
 }
 
-// The dirty marks of the "valueof" attribute's own attributes of an owner.
-std::vector<std::string> dirty_valueof(void *va)
-{
-    std::vector<std::string> out;
-    kiv_class *c = object_class(va);
-    kiv_atom_long n = 0;
-    kiv_symbol **keys = nullptr;
-    hashtab_getkeys(c->c_attributes, &n, &keys);
-    for (kiv_atom_long i = 0; i < n; i++)
-        if (auto *a = static_cast<kiv_attr *>(object_attr_get(va, keys[i])); a && (a->flags & KIV_ATTR_DIRTY))
-            out.push_back(keys[i]->name);
-    if (keys)
-        sysmem_freeptr(keys);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Clears the dirty marks of the "valueof" attributes' class's attributes
 // (shared by every owner's attribute).
 void clear_valueof_marks()
@@ -587,7 +571,7 @@ TEST_F(ParamMaking, TheWritesOfAFirstEnableAreToldAndMarkedAsEachWasMade)
                     told.push_back(t);
             EXPECT_EQ(told, hears ? c.told : Strings{});
             EXPECT_EQ(dirty_attributes(r), c.dirty_r);
-            EXPECT_EQ(dirty_valueof(va), c.dirty_va);
+            EXPECT_EQ(dirty_attributes(va), c.dirty_va);
             // a client of the record, the mode switched off and on again
             void *client = object_alloc(client_class());
             ASSERT_NE(client, nullptr);
