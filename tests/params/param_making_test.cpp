@@ -83,6 +83,22 @@ kiv_atom atom_of(const char *text)
     return a;
 }
 
+using SavedSettings = std::vector<std::pair<const char *, const char *>>;
+
+// Stores in x what a box keeps of its saved settings: a "valueof" dictionary
+// of the settings, read as atom_of reads each text.
+void store_saved_valueof(void *x, const SavedSettings &settings)
+{
+    kiv_dictionary *saved = dictionary_new();
+    kiv_dictionary *valueof = dictionary_new();
+    for (const auto &[k, v] : settings) {
+        kiv_atom a = atom_of(v);
+        dictionary_appendatom(valueof, S(k), &a);
+    }
+    dictionary_appenddictionary(saved, S("valueof"), valueof);
+    object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+}
+
 // A box class that keeps one float and the senders of the notices it hears.
 struct Listener {
     kiv_object ob;
@@ -229,7 +245,7 @@ TEST_F(ParamMaking, MakingARecordLeavesTheDirtyMarksAsBefore)
     // setting mode and the long name (which marks those), and nothing else
     // stays marked
     struct Case {
-        std::vector<std::pair<const char *, const char *>> saved;
+        SavedSettings saved;
         std::vector<std::string> dirty;
     };
     const std::vector<std::string> typed = {"parameter_longname", "parameter_type", "parameter_type_enable"};
@@ -256,14 +272,7 @@ TEST_F(ParamMaking, MakingARecordLeavesTheDirtyMarksAsBefore)
         ASSERT_GE(dirty_attributes(marker).size(), std::size(dirtied));
         void *x = object_new_typed(S("box"), S("phub_dial"), 0, nullptr);
         ASSERT_NE(x, nullptr);
-        kiv_dictionary *saved = dictionary_new();
-        kiv_dictionary *valueof = dictionary_new();
-        for (const auto &[k, v] : c.saved) {
-            kiv_atom a = atom_of(v);
-            dictionary_appendatom(valueof, S(k), &a);
-        }
-        dictionary_appenddictionary(saved, S("valueof"), valueof);
-        object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+        store_saved_valueof(x, c.saved);
         object_attr_setlong(x, S("parameter_enable"), 1);
         kiv_param_object *r = kiv::params::record_of(x);
         ASSERT_NE(r, nullptr);
@@ -525,7 +534,7 @@ TEST_F(ParamMaking, TheWritesOfAFirstEnableAreToldAndMarkedAsEachWasMade)
 {
     using Strings = std::vector<std::string>;
     struct Case {
-        std::vector<std::pair<const char *, const char *>> saved;
+        SavedSettings saved;
         Strings told, dirty_r, dirty_va;
     };
     // (the prototype's long name comes with every box)
@@ -549,16 +558,8 @@ TEST_F(ParamMaking, TheWritesOfAFirstEnableAreToldAndMarkedAsEachWasMade)
             SCOPED_TRACE(hears ? "an owner that hears" : "an owner that hears nothing");
             auto *x = static_cast<Listener *>(object_alloc(hears ? modified_class() : dial_class()));
             ASSERT_NE(x, nullptr);
-            if (!c.saved.empty()) {
-                kiv_dictionary *saved = dictionary_new();
-                kiv_dictionary *valueof = dictionary_new();
-                for (const auto &[k, v] : c.saved) {
-                    kiv_atom a = atom_of(v);
-                    dictionary_appendatom(valueof, S(k), &a);
-                }
-                dictionary_appenddictionary(saved, S("valueof"), valueof);
-                object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
-            }
+            if (!c.saved.empty())
+                store_saved_valueof(x, c.saved);
             clear_valueof_marks();
             g_modified.clear();
             object_attr_setlong(x, S("parameter_enable"), 1);
