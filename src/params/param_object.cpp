@@ -1344,14 +1344,6 @@ bool kiv::params::any_saved_boxpath()
     return g_boxpaths.load() > 0;
 }
 
-void kiv::params::param_type_apply(kiv_param_object *r, kiv_atom_long t)
-{
-    kiv_atom a;
-    atom_setlong(&a, t);
-    if (r)
-        set_type(r, nullptr, 1, &a);
-}
-
 void kiv::params::type_states_settle(kiv_param_object *r)
 {
     if (r && r->typeowed && !r->typemaking)

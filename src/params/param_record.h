@@ -242,9 +242,6 @@ KIV_EXPORT kiv_param_object *record_of(void *x, bool create = false);
 // The disabled and enum states of r's type, when they were owed while r
 // was made (param_object.cpp).
 void type_states_settle(kiv_param_object *r);
-// The setter of r's "parameter_type" for the type t, without the attribute
-// machinery (no dirty mark, no notice) (param_object.cpp).
-void param_type_apply(kiv_param_object *r, kiv_atom_long t);
 // The disabled state the record of x (an owner, or its "valueof" attribute)
 // keeps for attribute name, for the kernel's disabled-state query: false when
 // x keeps none (param_object.cpp).
