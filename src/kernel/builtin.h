@@ -674,6 +674,9 @@ int registry_debug();
 // Whether object_notify(x, ...) would call nobody: no notify method of x's
 // own, no clients, nothing it passes the notification on to.
 bool object_notify_reaches_nobody(void *x);
+// Whether x's registration is being let go now: its clients, told "free",
+// are let go of right after the notice.
+bool registration_letting_go(void *x);
 // Whether object_notify(x, ...) would call no notify method but those of
 // known (n distinct objects): x hears none of its own notices (or is itself
 // among known), passes none on to anyone who hears them, and every client

@@ -1135,9 +1135,9 @@ kiv_int32 freed_state(void *owner)
 
 void owner_went(R *r, void *owner)
 {
-    // (a "free" heard while the kernel frees: the owner's unregistering lets
-    // go of its clients right after the notice)
-    if (kiv_freeing_count.load(std::memory_order_relaxed) == 0)
+    // (a "free" the owner's unregistering tells: it lets go of its clients
+    // right after the notice)
+    if (!registration_letting_go(owner))
         object_detach_byptr(r, owner);
     if (!r->hubholder) {
         r->owner = nullptr;

@@ -8,6 +8,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_legacy.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
@@ -418,9 +419,52 @@ TEST_F(ParamRecord, TheRecordAfterItsOwnerGoes)
     }
 }
 
+namespace {
+
+// An object freed on a thread of its own, its free function held until
+// end(): the kernel counts a free under way meanwhile.
+class SlowFree {
+public:
+    explicit SlowFree(bool on)
+    {
+        if (!on)
+            return;
+        static kiv_class *const c = [] {
+            kiv_class *k = class_new("prec_slowfree", nullptr, kmeth(+[](kiv_object *) {
+                                         g_state = 1;
+                                         while (g_state.load() != 2)
+                                             std::this_thread::yield();
+                                     }),
+                                     sizeof(kiv_object), nullptr, 0);
+            class_register(S("nobox"), k);
+            return k;
+        }();
+        g_state = 0;
+        void *x = object_alloc(c);
+        th_ = std::thread([x] { freeobject(x); });
+        while (g_state.load() != 1)
+            std::this_thread::yield();
+        EXPECT_GT(object_within_freeobject_count(), 0);
+    }
+    void end()
+    {
+        if (!th_.joinable())
+            return;
+        g_state = 2;
+        th_.join();
+    }
+    ~SlowFree() { end(); }
+
+private:
+    static inline std::atomic<int> g_state{0};
+    std::thread th_;
+};
+
+} // namespace
+
 // A record that outlives its owner, whether the owner's "free" came while
 // the kernel freed it or was sent by hand before its free, is let go of
-// cleanly in either order.
+// cleanly in either order; one sent by hand has the record detach itself.
 TEST_F(ParamRecord, ARecordOutlivesAnOwnerFreedOrToldFreeByHand)
 {
     for (int byhand = 0; byhand < 2; byhand++) {
@@ -433,9 +477,14 @@ TEST_F(ParamRecord, ARecordOutlivesAnOwnerFreedOrToldFreeByHand)
             kiv_param_object *r = record_of(x);
             ASSERT_NE(r, nullptr);
             object_retain(r);
+            EXPECT_FALSE(object_notify_reaches_only(x, nullptr, 0));
             if (byhand) {
+                // (another thread in a free meanwhile changes nothing here)
+                SlowFree slow(recordfirst);
                 object_notify(x, S("free"), nullptr);
+                slow.end();
                 EXPECT_EQ(r->owner, nullptr);
+                EXPECT_TRUE(object_notify_reaches_only(x, nullptr, 0)); // (the record let go of it)
                 if (recordfirst) {
                     object_release(r);
                     r = nullptr;

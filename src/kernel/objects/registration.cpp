@@ -1602,6 +1602,13 @@ kiv_err object_notify_live(void *x, kiv_symbol *message, void *data)
     return notify_live(x, info_of_live(x), message, data);
 }
 
+bool registration_letting_go(void *x)
+{
+    kiv_obex_info *info = x && objlive_valid(x) ? info_of_live(x) : nullptr;
+    auto *rec = info && (info->flags & KIV_OBEX_REGISTERED) ? static_cast<RegObject *>(info->reg) : nullptr;
+    return rec && __atomic_load_n(&rec->count, __ATOMIC_ACQUIRE) < 1;
+}
+
 bool object_notify_reaches_nobody(void *x)
 {
     // object_notify's steps, followed without calling anything
