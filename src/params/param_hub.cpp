@@ -89,20 +89,62 @@ bool automatable(const R *r)
     return r->owner && r->type < 3 && r->bogus == 0 && r->invisible == 0;
 }
 
-// The order of a set: by parameter_order, then by long name (strict).
-bool before(const R *x, const R *y)
+using List = kiv::params::RecordList;
+
+// The order of a set: by parameter_order, then by long name as strcmp
+// orders it, stable. A record's place in it is read from the record once:
+// a sort compares these and reads a name's text only past 8 equal bytes.
+struct SortKey {
+    kiv_int32 order;
+    kiv_int32 at; // the place before the sort (keeps the sort stable)
+    uint64_t head; // the name's first 8 bytes, the first one highest, 0 after its end
+    const char *name;
+    R *r;
+};
+
+uint64_t name_head(const char *s)
 {
-    if (x->order != y->order)
-        return x->order < y->order;
-    return std::strcmp(x->longname ? x->longname->name : "", y->longname ? y->longname->name : "") < 0;
+    uint64_t k = 0;
+    for (int i = 0; i < 8 && s[i]; i++)
+        k |= uint64_t(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
+    return k;
 }
 
-using List = kiv::params::RecordList;
+SortKey sort_key(R *r, kiv_int32 at)
+{
+    const char *name = r->longname ? r->longname->name : "";
+    return {r->order, at, name_head(name), name, r};
+}
+
+bool key_before(const SortKey &x, const SortKey &y)
+{
+    if (x.order != y.order)
+        return x.order < y.order;
+    if (x.head != y.head)
+        return x.head < y.head;
+    if (x.head & 0xff) // (both go on past 8 equal bytes)
+        if (const int c = std::strcmp(x.name + 8, y.name + 8))
+            return c < 0;
+    return x.at < y.at;
+}
+
+void sort_keys(std::vector<SortKey> &keys)
+{
+    std::sort(keys.begin(), keys.end(), key_before);
+}
 
 void sort_list(List *l)
 {
-    if (l)
-        std::stable_sort(l->begin(), l->end(), before);
+    if (!l || l->size() < 2)
+        return;
+    std::vector<SortKey> keys;
+    keys.reserve(l->size());
+    for (R *r : *l)
+        keys.push_back(sort_key(r, kiv_int32(keys.size())));
+    sort_keys(keys);
+    R **out = l->data();
+    for (const SortKey &k : keys)
+        *out++ = k.r;
 }
 
 // Every record of the name table, in the table's order.
@@ -599,11 +641,19 @@ void gather_remotes(H *h, Set *t, char g)
     t->remotecount = kiv_int32(list.size());
 }
 
-void gather_files(Set *t)
+bool is_file(const R *r)
+{
+    return r->type == 4 && r->bogus == 0;
+}
+
+// (any: the set lists a file parameter)
+void gather_files(Set *t, bool any)
 {
     t->filecount = 0;
-    for (R *r : t->params ? *t->params : List()) {
-        if (r->type != 4 || r->bogus != 0)
+    if (!any || !t->params)
+        return;
+    for (R *r : *t->params) {
+        if (!is_file(r))
             continue;
         if (!t->filetable) {
             t->filetable = hashtab_new(0);
@@ -1215,20 +1265,32 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
     Set *t = other_set(h);
     clear_set(t, nullptr); // also a set gathered before and never swapped in
     t->params = records_list();
-    for (R *r : walk.gone.empty() ? walk.records : table_records(names))
-        list_add(t->params, r);
-    sort_list(t->params);
+    if (!walk.gone.empty())
+        walk.records = table_records(names);
+    // one pass over the records takes each one's reference, sort key and
+    // counts; the sort then reads none of them
+    std::vector<SortKey> keys;
+    keys.reserve(walk.records.size());
     kiv_int32 count = 0;
-    for (R *r : *t->params) {
+    bool files = false;
+    for (R *r : walk.records) {
+        object_retain(r);
+        keys.push_back(sort_key(r, kiv_int32(keys.size())));
         if (automatable(r) && (!g || r->index != -1 || obex_entry(r->owner, KIV_PSYM("#P")) != h->owner))
             count++;
+        files = files || is_file(r);
     }
+    sort_keys(keys);
+    t->params->reserve(keys.size());
+    for (const SortKey &k : keys)
+        t->params->push_back(k.r);
+    list_changed();
     t->indexedcount.store(count);
     // the buffers of the new set, published by the swap
     pair_free(h->gathered);
     h->gathered = pair_new(size_of(t->params));
     gather_remotes(h, t, g);
-    gather_files(t);
+    gather_files(t, files);
     (void)c;
 }
 

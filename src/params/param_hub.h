@@ -62,6 +62,7 @@ public:
     value_type &operator[](size_t i) { return buf_[head_ + i]; }
     value_type operator[](size_t i) const { return buf_[head_ + i]; }
     void push_back(value_type r) { buf_.push_back(r); }
+    void reserve(size_t n) { buf_.reserve(head_ + n); }
     void clear()
     {
         buf_.clear();

@@ -372,6 +372,66 @@ TEST_F(ParamHub, OrdersAndIndexes)
     freeobject(p);
 }
 
+TEST_F(ParamHub, ASetIsOrderedByOrderThenByLongNameAsStrcmpOrdersIt)
+{
+    struct Row {
+        const char *name;
+        kiv_atom_long order;
+    };
+    // long names past 8 bytes, equal first bytes, bytes above 127, a prefix
+    // of another, numbered names, equal names made unique, an empty one
+    const Row rows[] = {
+        {"abcdefgh", 0},          {"abcdefghi", 0},          {"abcdefgh\x01", 0},     {"abcdefgg\xc3\xa9", 0},
+        {"abcdefgh\xc3\xa9", 0},  {"abcdefg", 0},            {"abcdefg\xc3\xa9z", 0}, {"\xc3\xa9t\xc3\xa9", 0},
+        {"\xe2\x82\xac", 0},      {"\x7f", 0},               {"Z", 0},                {"a", 0},
+        {"aaaaaaaaaaaaaaaa2", 0}, {"aaaaaaaaaaaaaaaa1", 0},  {"aaaaaaaaaaaaaaaa", 0}, {"aaaaaaaaaaaaaaa", 0},
+        {"p[10]", 0},             {"p[2]", 0},               {"p[1]", 0},             {"p", 0},
+        {"p", 0},                 {"long name with space", 0}, {"long name with spaces", 0},
+        {"b", -1},                {"abcdefghij", -1},        {"abcdefghi", 3},        {"", 2},
+        {"a", 1},                 {"a\xc3\xa9", 1},          {"a", 1},                {"zzzzzzzzzz", 1},
+    };
+    auto plain = [](kiv_param_object *x, kiv_param_object *y) {
+        if (x->order != y->order)
+            return x->order < y->order;
+        return std::strcmp(x->longname ? x->longname->name : "", y->longname ? y->longname->name : "") < 0;
+    };
+    void *p = kivtest::new_patcher();
+    std::vector<Param> made;
+    for (const Row &row : rows)
+        made.push_back(param(p, row.name, row.order));
+    kiv_param_hub *h = hub_of(p);
+    std::vector<kiv_param_object *> want;
+    for (const Param &x : made)
+        want.push_back(x.r);
+    auto check = [&](const char *what) {
+        SCOPED_TRACE(what);
+        std::stable_sort(want.begin(), want.end(), plain);
+        const std::vector<kiv_param_object *> got = param_hub_params(h, true);
+        EXPECT_EQ(names_of(got), names_of(want));
+        EXPECT_EQ(got, want);
+        for (size_t i = 0; i + 1 < got.size(); i++) // (the names are unique)
+            EXPECT_TRUE(plain(got[i], got[i + 1])) << got[i]->longname->name;
+    };
+    bool high = false;
+    for (kiv_param_object *r : want)
+        high = high || static_cast<unsigned char>(r->longname->name[0]) > 127;
+    EXPECT_TRUE(high);
+    object_method(p, S("pupdate"));
+    check("the gathering");
+    regather(h);
+    check("again");
+    // an order changed in the current set sorts it again
+    object_attr_setlong(made[5].r, S("parameter_order"), -2);
+    object_attr_setlong(made[0].r, S("parameter_order"), 1);
+    check("new orders");
+    object_attr_setsym(made[12].r, S("parameter_longname"), S("abcdefgh\xc3\xa8"));
+    regather(h);
+    check("a rename");
+    for (Param x : made)
+        freeobject(x.knob);
+    freeobject(p);
+}
+
 TEST_F(ParamHub, OnlyAutomatableRecordsGetAnIndex)
 {
     struct Row {
@@ -1238,7 +1298,8 @@ TEST_F(ParamHub, TheAddStepFindsEachOfManyNamesThroughRenamesAndFrees)
 TEST(ParamRecordList, KeepsTheOrderAPlainVectorKeeps)
 {
     struct Step {
-        char op; // f: put in front, b: behind, m: middle, e: erase in front, x: erase in the middle, c: copy, v: move
+        char op; // f: put in front, b: behind, m: middle, e: erase in front, x: erase in the middle, c: copy, v: move,
+        // r: room for more
         int n;
     };
     const std::vector<std::vector<Step>> cases = {
@@ -1248,6 +1309,7 @@ TEST(ParamRecordList, KeepsTheOrderAPlainVectorKeeps)
         {{'f', 10}, {'e', 10}, {'f', 2}, {'b', 2}},
         {{'f', 17}, {'x', 5}, {'c', 1}, {'f', 8}, {'v', 1}, {'m', 3}},
         {{'e', 1}, {'f', 1}, {'e', 1}, {'b', 1}, {'x', 1}},
+        {{'f', 12}, {'r', 1}, {'b', 6}, {'e', 3}, {'r', 2}, {'f', 2}, {'b', 40}},
     };
     for (size_t c = 0; c < cases.size(); c++) {
         kiv::params::RecordList l;
@@ -1293,6 +1355,9 @@ TEST(ParamRecordList, KeepsTheOrderAPlainVectorKeeps)
                     l = std::move(moved);
                     break;
                 }
+                case 'r':
+                    l.reserve(l.size() + 30);
+                    break;
                 }
                 ASSERT_EQ(l.size(), model.size()) << "case " << c;
             }
