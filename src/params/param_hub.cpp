@@ -399,6 +399,52 @@ void attach_set(H *h, Set *s)
     attach_remotes(h, s);
 }
 
+// The swap from o to t attaches to the records only t lists and detaches
+// from those only o lists. By slot: each record of t was just given its
+// place in t (listposition) and t lists none twice, so a record of o is in
+// t when that place holds it.
+void move_by_slot(H *h, Set *o, Set *t)
+{
+    const List &now = *t->params;
+    std::vector<char> kept(now.size(), 0);
+    std::vector<R *> gone;
+    if (o->params)
+        for (R *r : *o->params) {
+            if (const kiv_int32 at = r->listposition; at >= 0 && size_t(at) < now.size() && now[size_t(at)] == r)
+                kept[size_t(at)] = 1;
+            else
+                gone.push_back(r);
+        }
+    for (size_t i = 0; i < now.size(); i++)
+        if (!kept[i])
+            object_attach_byptr(h, now[i]);
+    std::sort(gone.begin(), gone.end(), std::less<R *>());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    for (R *r : gone)
+        object_detach_byptr(h, r);
+}
+
+// By address: o's records once each; each is marked when t lists it (a
+// record t lists again is attached again).
+void move_by_address(H *h, Set *o, Set *t)
+{
+    List was = o->params ? *o->params : List();
+    std::sort(was.begin(), was.end(), std::less<R *>());
+    was.erase(std::unique(was.begin(), was.end()), was.end());
+    std::vector<char> listed(was.size(), 0);
+    if (t->params)
+        for (R *r : *t->params) {
+            auto it = std::lower_bound(was.begin(), was.end(), r, std::less<R *>());
+            if (it != was.end() && *it == r && !listed[size_t(it - was.begin())])
+                listed[size_t(it - was.begin())] = 1;
+            else
+                object_attach_byptr(h, r);
+        }
+    for (size_t i = 0; i < was.size(); i++)
+        if (!listed[i])
+            object_detach_byptr(h, was[i]);
+}
+
 // The index array is read by host threads: it is let go only after the
 // next tick, with the pair it was swapped out with.
 void clear_set(Set *s, std::vector<std::atomic<R *> *> *arrays)
@@ -1300,12 +1346,18 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
         return;
     Set *o = h->current.load();
     Set *t = other_set(h);
-    const kiv_int32 n = t->indexedcount.load();
-    if (n > 0) {
+    const kiv_int32 n = t->indexedcount.load(), m = size_of(t->params);
+    if (n > 0)
         t->indexed = new (std::nothrow) std::atomic<R *>[size_t(n)];
-        kiv_int32 filled = 0;
-        for (kiv_int32 i = 0, m = size_of(t->params); i < m && filled < n; i++) {
-            R *r = (*t->params)[size_t(i)];
+    // one pass gives the first n automatable records their index (-1 to
+    // the others among them) and each record its slot in the buffers
+    // published with this set; it finds whether t lists a record twice (its
+    // slot then names an earlier place that holds it)
+    kiv_int32 filled = 0;
+    bool twice = false;
+    for (kiv_int32 i = 0; i < m; i++) {
+        R *r = (*t->params)[size_t(i)];
+        if (filled < n) {
             if (automatable(r) && t->indexed) {
                 r->index = filled;
                 t->indexed[filled++].store(r);
@@ -1313,32 +1365,20 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
                 r->index = -1;
             }
         }
-        for (; t->indexed && filled < n; filled++)
-            t->indexed[filled].store(nullptr);
+        if (const kiv_int32 was = r->listposition; was >= 0 && was < i && (*t->params)[size_t(was)] == r)
+            twice = true;
+        r->listposition = i;
     }
-    // each record's slot in the buffers published with this set
-    for (kiv_int32 i = 0, m = size_of(t->params); i < m; i++)
-        (*t->params)[size_t(i)]->listposition = i;
+    for (; t->indexed && filled < n; filled++)
+        t->indexed[filled].store(nullptr);
     if (t->indexedcount.load() == -1)
         t->indexedcount.store(0); // swapped in without a gathering
     if (o && o != t && o->attached) {
         // the records of both sets stay attached: only the difference moves
-        // o's records once each, by address; each is marked when t lists it
-        List was = o->params ? *o->params : List();
-        std::sort(was.begin(), was.end(), std::less<R *>());
-        was.erase(std::unique(was.begin(), was.end()), was.end());
-        std::vector<char> listed(was.size(), 0);
-        if (t->params)
-            for (R *r : *t->params) {
-                auto it = std::lower_bound(was.begin(), was.end(), r, std::less<R *>());
-                if (it != was.end() && *it == r && !listed[size_t(it - was.begin())])
-                    listed[size_t(it - was.begin())] = 1;
-                else
-                    object_attach_byptr(h, r);
-            }
-        for (size_t i = 0; i < was.size(); i++)
-            if (!listed[i])
-                object_detach_byptr(h, was[i]);
+        if (t->params && !twice)
+            move_by_slot(h, o, t);
+        else
+            move_by_address(h, o, t);
         for (kiv_int32 i = 0; o->remotes && i < o->remotecount; i++)
             if (void *x = o->remotes[i]; x && !object_isnogood(x))
                 object_detach_byptr(h, x);
