@@ -218,7 +218,8 @@ void list_free(List *&l)
     delete l;
     l = nullptr;
     for (R *r : was)
-        object_release(r);
+        if (r) // (null: a set that followed took its reference)
+            object_release(r);
 }
 
 // ---- buffers and what waits for the next tick ----
@@ -399,25 +400,51 @@ void attach_set(H *h, Set *s)
     attach_remotes(h, s);
 }
 
+// A reference of the old set that the new one takes: its place there.
+struct Adopted {
+    size_t at;
+    R *r;
+};
+
+// The new set takes the references of o's places in adopted (one that no
+// longer holds its record gives a new one).
+void take_references(Set *o, const std::vector<Adopted> &adopted)
+{
+    for (const Adopted &a : adopted)
+        if (o->params && a.at < o->params->size() && (*o->params)[a.at] == a.r)
+            (*o->params)[a.at] = nullptr;
+        else
+            object_retain(a.r);
+}
+
 // The swap from o to t attaches to the records only t lists and detaches
 // from those only o lists. By slot: each record of t was just given its
 // place in t (listposition) and t lists none twice, so a record of o is in
 // t when that place holds it.
-void move_by_slot(H *h, Set *o, Set *t)
+// adopted: t took no references; each record of both takes one o holds
+// (its place in o, listed here), the others get one.
+void move_by_slot(H *h, Set *o, Set *t, std::vector<Adopted> *adopted)
 {
     const List &now = *t->params;
     std::vector<char> kept(now.size(), 0);
     std::vector<R *> gone;
     if (o->params)
-        for (R *r : *o->params) {
-            if (const kiv_int32 at = r->listposition; at >= 0 && size_t(at) < now.size() && now[size_t(at)] == r)
+        for (size_t i = 0; i < o->params->size(); i++) {
+            R *r = (*o->params)[i];
+            if (const kiv_int32 at = r->listposition; at >= 0 && size_t(at) < now.size() && now[size_t(at)] == r) {
+                if (adopted && !kept[size_t(at)])
+                    adopted->push_back({i, r});
                 kept[size_t(at)] = 1;
-            else
+            } else {
                 gone.push_back(r);
+            }
         }
     for (size_t i = 0; i < now.size(); i++)
-        if (!kept[i])
+        if (!kept[i]) {
+            if (adopted)
+                object_retain(now[i]);
             object_attach_byptr(h, now[i]);
+        }
     std::sort(gone.begin(), gone.end(), std::less<R *>());
     gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
     for (R *r : gone)
@@ -940,9 +967,10 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
         if (!h->inload && h->pupdateqelem)
             qelem_set(h->pupdateqelem);
     } else if (msg == KIV_PSYM("pupdate") && sender == h->owner) {
-        P::param_hub_gather(h, 1);
-        if (!h->plugdevice)
-            P::param_hub_swap(h);
+        if (h->plugdevice)
+            P::param_hub_gather(h, 1);
+        else
+            P::param_hub_regather(h, 1);
     } else if (msg == KIV_PSYM("loadbang_start") && sender == h->owner) {
         h->inload = 1;
         h->purgedeferred = 0; // the queued purge has nothing left to do
@@ -1257,12 +1285,14 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
         }
 }
 
-void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
+namespace {
+
+// The gathering into the set that is not current. borrow: the swap follows
+// at once and takes the references (the set takes none meanwhile).
+void gather(H *h, char g, bool borrow)
 {
-    if (!h)
-        return;
     Set *c = h->current.load();
-    kiv_hashtab *names = h->owner ? name_table(h->owner) : nullptr;
+    kiv_hashtab *names = h->owner ? P::name_table(h->owner) : nullptr;
     // the placeholders whose owners went leave the table and the current set
     // one walk finds the placeholders and, when there are none, the records
     struct Walk {
@@ -1303,8 +1333,8 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
             }
             unqueue(h->automation.load(), r);
             unqueue(h->gathered, r);
-            if (auto *rev = reverse_table(r->hubname))
-                hashtab_chuckkey(rev, reverse_key(r));
+            if (auto *rev = P::reverse_table(r->hubname))
+                hashtab_chuckkey(rev, P::reverse_key(r));
             hashtab_delete(names, key); // the table's reference
         }
     }
@@ -1320,7 +1350,8 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
     kiv_int32 count = 0;
     bool files = false;
     for (R *r : walk.records) {
-        object_retain(r);
+        if (!borrow)
+            object_retain(r);
         keys.push_back(sort_key(r, kiv_int32(keys.size())));
         if (automatable(r) && (!g || r->index != -1 || obex_entry(r->owner, KIV_PSYM("#P")) != h->owner))
             count++;
@@ -1340,10 +1371,37 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
     (void)c;
 }
 
+void swap(H *h, bool borrowed);
+
+} // namespace
+
+void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
+{
+    if (h)
+        gather(h, g, false);
+}
+
 void kiv::params::param_hub_swap(kiv_param_hub *h)
+{
+    if (h)
+        swap(h, false);
+}
+
+// The gathering and the swap at once: each record both sets list keeps the
+// reference the old set held.
+void kiv::params::param_hub_regather(kiv_param_hub *h, char g)
 {
     if (!h)
         return;
+    gather(h, g, true);
+    swap(h, true);
+}
+
+namespace {
+
+// borrowed: t holds no references yet (a gathering that lent them)
+void swap(H *h, bool borrowed)
+{
     Set *o = h->current.load();
     Set *t = other_set(h);
     const kiv_int32 n = t->indexedcount.load(), m = size_of(t->params);
@@ -1373,10 +1431,15 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
         t->indexed[filled].store(nullptr);
     if (t->indexedcount.load() == -1)
         t->indexedcount.store(0); // swapped in without a gathering
+    const bool by_slot = o && o != t && o->attached && t->params && !twice;
+    if (borrowed && !by_slot && t->params)
+        for (R *r : *t->params)
+            object_retain(r);
+    std::vector<Adopted> adopted;
     if (o && o != t && o->attached) {
         // the records of both sets stay attached: only the difference moves
-        if (t->params && !twice)
-            move_by_slot(h, o, t);
+        if (by_slot)
+            move_by_slot(h, o, t, borrowed ? &adopted : nullptr);
         else
             move_by_address(h, o, t);
         for (kiv_int32 i = 0; o->remotes && i < o->remotecount; i++)
@@ -1384,6 +1447,7 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
                 object_detach_byptr(h, x);
         o->attached = 0;
         h->current.store(t);
+        take_references(o, adopted);
         if (t->params)
             t->attached = 1; // its records; its remotes below
         attach_remotes(h, t);
@@ -1410,6 +1474,8 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
         reclaim(h, false, 0);
     P::queue_state_refresh(h);
 }
+
+} // namespace
 
 void kiv::params::param_hub_substitute(kiv_param_hub *h, kiv_param_object *old, kiv_param_object *fresh)
 {

@@ -235,6 +235,8 @@ KIV_EXPORT kiv_int32 place_in_current_set(kiv_param_hub *h, kiv_symbol *longname
 KIV_EXPORT void param_hub_gather(kiv_param_hub *h, char g);
 // Makes the gathered set current.
 KIV_EXPORT void param_hub_swap(kiv_param_hub *h);
+// The gathering, then the swap.
+void param_hub_regather(kiv_param_hub *h, char g);
 // After a take-over: new replaces old in every set and slot, and old's
 // reference is let go after the next tick.
 void param_hub_substitute(kiv_param_hub *h, kiv_param_object *old, kiv_param_object *fresh);

@@ -1182,6 +1182,67 @@ TEST_F(ParamHub, AfterASwapTheHubHearsTheRecordsOfItsSetAndNoOthers)
     }
 }
 
+TEST_F(ParamHub, TheOwnersUpdateLeavesTheReferencesAGatheringAndASwapLeave)
+{
+    // the same steps in two patchers: one hears "pupdate", the other's hub
+    // gathers and swaps on its own
+    struct Doc {
+        void *p;
+        std::vector<Param> kept;
+        kiv_param_hub *h;
+    };
+    Doc docs[2];
+    for (Doc &d : docs) {
+        d.p = kivtest::new_patcher();
+        d.kept = {param(d.p, "a"), param(d.p, "b", 1), param(d.p, "c"), param(d.p, "d", -1)};
+        d.h = hub_of(d.p);
+    }
+    auto counts = [](const Doc &d) {
+        std::vector<kiv_atom_long> v;
+        for (kiv_param_object *r : param_hub_params(d.h, true))
+            v.push_back(object_obex_getretaincount(r));
+        return v;
+    };
+    const std::function<void(Doc &)> steps[] = {
+        [](Doc &) {},
+        [](Doc &d) { d.kept.push_back(param(d.p, "e")); },
+        [](Doc &d) {
+            freeobject(d.kept[1].knob);
+            d.kept.erase(d.kept.begin() + 1);
+        },
+        [](Doc &d) { object_attr_setsym(d.kept[0].r, S("parameter_longname"), S("zz")); },
+        [](Doc &d) {
+            d.kept.push_back(param(d.p, "f", 2));
+            freeobject(d.kept[2].knob);
+            d.kept.erase(d.kept.begin() + 2);
+        },
+        [](Doc &) {},
+    };
+    for (size_t i = 0; i < std::size(steps); i++) {
+        SCOPED_TRACE(i);
+        for (Doc &d : docs)
+            steps[i](d);
+        object_method(docs[0].p, S("pupdate"));
+        object_method(docs[1].h, gensym("gather"), reinterpret_cast<void *>(1));
+        object_method(docs[1].h, gensym("swap"));
+        qelem_service();
+        EXPECT_EQ(names_of(param_hub_params(docs[0].h, true)), names_of(param_hub_params(docs[1].h, true)));
+        EXPECT_EQ(counts(docs[0]), counts(docs[1]));
+        for (Doc &d : docs) {
+            const std::vector<kiv_param_object *> set = param_hub_params(d.h, true);
+            EXPECT_EQ(heard_records(d.h), sorted(set));
+            EXPECT_EQ(set.size(), d.kept.size());
+            for (const Param &x : d.kept)
+                EXPECT_TRUE(holds(set, x.r)) << x.r->longname->name;
+        }
+    }
+    for (Doc &d : docs) {
+        for (Param x : d.kept)
+            freeobject(x.knob);
+        freeobject(d.p);
+    }
+}
+
 TEST_F(ParamHub, TheAddStepFindsALongNameAsAWalkOfTheSetWould)
 {
     void *p = kivtest::new_patcher();
