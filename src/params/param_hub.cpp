@@ -91,6 +91,16 @@ bool automatable(const R *r)
 
 using List = kiv::params::RecordList;
 
+// Asks for the lines of r that a gathering and a swap read.
+void ask_lines(const R *r)
+{
+    __builtin_prefetch(&r->owner);
+    __builtin_prefetch(&r->order);
+    __builtin_prefetch(&r->bogus);
+    __builtin_prefetch(&r->invisible);
+    __builtin_prefetch(&r->listposition);
+}
+
 // The order of a set: by parameter_order, then by long name as strcmp
 // orders it, stable. A record's place in it is read from the record once:
 // a sort compares these and reads a name's text only past 8 equal bytes.
@@ -1349,7 +1359,19 @@ void gather(H *h, char g, bool borrow)
     keys.reserve(walk.records.size());
     kiv_int32 count = 0;
     bool files = false;
-    for (R *r : walk.records) {
+    const List &all = walk.records;
+    for (size_t i = 0, n = all.size(); i < n; i++) {
+        // (the records are cold: each one's lines are asked for well ahead,
+        // its long name's symbol and text nearer)
+        if (i + 12 < n)
+            ask_lines(all[i + 12]);
+        if (i + 6 < n)
+            if (kiv_symbol *s = all[i + 6]->longname)
+                __builtin_prefetch(s);
+        if (i + 3 < n)
+            if (kiv_symbol *s = all[i + 3]->longname; s && s->name)
+                __builtin_prefetch(s->name);
+        R *r = all[i];
         if (!borrow)
             object_retain(r);
         keys.push_back(sort_key(r, kiv_int32(keys.size())));
@@ -1414,6 +1436,8 @@ void swap(H *h, bool borrowed)
     kiv_int32 filled = 0;
     bool twice = false;
     for (kiv_int32 i = 0; i < m; i++) {
+        if (i + 8 < m)
+            ask_lines((*t->params)[size_t(i + 8)]);
         R *r = (*t->params)[size_t(i)];
         if (filled < n) {
             if (automatable(r) && t->indexed) {
