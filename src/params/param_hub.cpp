@@ -77,9 +77,11 @@ kiv_symbol *ns_parameter()
     return KIV_PSYM("\"parameter\"");
 }
 
+// (a live object of the class named "param_object": its class read once)
 bool is_record(void *x)
 {
-    return x && !object_isnogood(x) && object_classname(x) == psym(P::k_param_object);
+    const kiv_class *c = x ? objlive_class(x) : nullptr;
+    return c && c->c_sym == psym(P::k_param_object);
 }
 
 // A record is automatable when it has an owner, a numeric type, is live and
@@ -102,59 +104,79 @@ void ask_lines(const R *r)
 }
 
 // The order of a set: by parameter_order, then by long name as strcmp
-// orders it, stable. A record's place in it is read from the record once:
-// a sort compares these and reads a name's text only past 8 equal bytes.
+// orders it, stable. A record's place in it is read from the record once,
+// as two words compared in turn: its order (sign bit turned), its long
+// name's first 8 bytes (the first one highest, 0 after its end) and its
+// place before the sort. A sort compares these and reads a name's text only
+// past 8 equal bytes.
 struct SortKey {
-    kiv_int32 order;
-    kiv_int32 at; // the place before the sort (keeps the sort stable)
-    uint64_t head; // the name's first 8 bytes, the first one highest, 0 after its end
-    const char *name;
-    R *r;
+    uint64_t hi, lo;
 };
 
-uint64_t name_head(const char *s)
+const char *name_of(const R *r)
 {
-    uint64_t k = 0;
+    return r->longname ? r->longname->name : "";
+}
+
+SortKey sort_key(const R *r, kiv_int32 at)
+{
+    const char *s = name_of(r);
+    uint64_t head = 0;
     for (int i = 0; i < 8 && s[i]; i++)
-        k |= uint64_t(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
-    return k;
+        head |= uint64_t(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
+    const uint64_t order = uint32_t(r->order) ^ 0x80000000u;
+    return {order << 32 | head >> 32, head << 32 | uint32_t(at)};
 }
 
-SortKey sort_key(R *r, kiv_int32 at)
+bool key_less(const SortKey &x, const SortKey &y)
 {
-    const char *name = r->longname ? r->longname->name : "";
-    return {r->order, at, name_head(name), name, r};
+    return x.hi != y.hi ? x.hi < y.hi : x.lo < y.lo;
 }
 
-bool key_before(const SortKey &x, const SortKey &y)
+uint64_t key_head(const SortKey &k)
 {
-    if (x.order != y.order)
-        return x.order < y.order;
-    if (x.head != y.head)
-        return x.head < y.head;
-    if (x.head & 0xff) // (both go on past 8 equal bytes)
-        if (const int c = std::strcmp(x.name + 8, y.name + 8))
-            return c < 0;
-    return x.at < y.at;
+    return k.hi << 32 | k.lo >> 32;
 }
 
-void sort_keys(std::vector<SortKey> &keys)
+size_t key_at(const SortKey &k)
 {
-    std::sort(keys.begin(), keys.end(), key_before);
+    return size_t(uint32_t(k.lo));
+}
+
+// Sorts the keys of the records from[]; the keys that agree on the order
+// and on 8 bytes of names that go on are then sorted by the rest.
+void sort_keys(std::vector<SortKey> &keys, const R *const *from)
+{
+    std::sort(keys.begin(), keys.end(), key_less);
+    for (size_t i = 0, n = keys.size(); i + 1 < n;) {
+        size_t j = i + 1;
+        if (const uint64_t head = key_head(keys[i]); head & 0xff)
+            while (j < n && keys[j].hi == keys[i].hi && key_head(keys[j]) == head)
+                j++;
+        if (j - i > 1)
+            std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j),
+                      [from](const SortKey &x, const SortKey &y) { // (names of 8 bytes and more)
+                          const char *a = from[key_at(x)]->longname->name, *b = from[key_at(y)]->longname->name;
+                          const int c = std::strcmp(a + 8, b + 8);
+                          return c ? c < 0 : key_at(x) < key_at(y);
+                      });
+        i = j;
+    }
 }
 
 void sort_list(List *l)
 {
     if (!l || l->size() < 2)
         return;
+    const List was = *l;
     std::vector<SortKey> keys;
-    keys.reserve(l->size());
-    for (R *r : *l)
+    keys.reserve(was.size());
+    for (R *r : was)
         keys.push_back(sort_key(r, kiv_int32(keys.size())));
-    sort_keys(keys);
+    sort_keys(keys, was.data());
     R **out = l->data();
     for (const SortKey &k : keys)
-        *out++ = k.r;
+        *out++ = was[key_at(k)];
 }
 
 // Every record of the name table, in the table's order.
@@ -1379,10 +1401,10 @@ void gather(H *h, char g, bool borrow)
             count++;
         files = files || is_file(r);
     }
-    sort_keys(keys);
+    sort_keys(keys, all.data());
     t->params->reserve(keys.size());
     for (const SortKey &k : keys)
-        t->params->push_back(k.r);
+        t->params->push_back(all[key_at(k)]);
     list_changed();
     t->indexedcount.store(count);
     // the buffers of the new set, published by the swap
