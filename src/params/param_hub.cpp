@@ -143,11 +143,51 @@ size_t key_at(const SortKey &k)
     return size_t(uint32_t(k.lo));
 }
 
-// Sorts the keys of the records from[]; the keys that agree on the order
-// and on 8 bytes of names that go on are then sorted by the rest.
+// Byte d of the 12 that order a key, the lowest first.
+unsigned key_byte(const SortKey &k, int d)
+{
+    return unsigned(d < 4 ? k.lo >> (32 + 8 * d) : k.hi >> (8 * (d - 4))) & 0xff;
+}
+
+// The keys made in the order of their places, sorted by a pass for each
+// byte that differs among them, the lowest first (each pass keeps the
+// order of equal bytes, so equal keys stay in the order of their places).
+void radix_sort(std::vector<SortKey> &keys)
+{
+    const size_t n = keys.size();
+    if (n < 64) {
+        std::sort(keys.begin(), keys.end(), key_less);
+        return;
+    }
+    std::vector<uint32_t> counts(12 * 256, 0);
+    for (const SortKey &k : keys)
+        for (int d = 0; d < 12; d++)
+            counts[size_t(d) * 256 + key_byte(k, d)]++;
+    std::vector<SortKey> other(n);
+    SortKey *from = keys.data(), *to = other.data();
+    for (int d = 0; d < 12; d++) {
+        uint32_t *c = &counts[size_t(d) * 256];
+        if (c[key_byte(from[0], d)] == n)
+            continue; // every key has this byte
+        for (uint32_t b = 0, sum = 0; b < 256; b++) {
+            const uint32_t x = c[b];
+            c[b] = sum;
+            sum += x;
+        }
+        for (size_t i = 0; i < n; i++)
+            to[c[key_byte(from[i], d)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys.data())
+        std::copy(from, from + n, keys.data());
+}
+
+// Sorts the keys of the records from[], made in the order of their
+// places; the keys that agree on the order and on 8 bytes of names that
+// go on are then sorted by the rest.
 void sort_keys(std::vector<SortKey> &keys, const R *const *from)
 {
-    std::sort(keys.begin(), keys.end(), key_less);
+    radix_sort(keys);
     for (size_t i = 0, n = keys.size(); i + 1 < n;) {
         size_t j = i + 1;
         if (const uint64_t head = key_head(keys[i]); head & 0xff)

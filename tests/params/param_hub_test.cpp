@@ -399,6 +399,14 @@ TEST_F(ParamHub, ASetIsOrderedByOrderThenByLongNameAsStrcmpOrdersIt)
     std::vector<Param> made;
     for (const Row &row : rows)
         made.push_back(param(p, row.name, row.order));
+    // and many of them (a large set is sorted another way)
+    for (int i = 0; i < 150; i++) {
+        const std::string n = std::to_string(i * 37 % 1000);
+        const std::string name = i % 3 == 0 ? "k" + n : i % 3 == 1 ? "abcdefgh" + n : "\xc3\xa9" + n;
+        made.push_back(param(p, name.c_str(), i % 5 - 2));
+    }
+    made.push_back(param(p, "big", std::numeric_limits<kiv_int32>::max()));
+    made.push_back(param(p, "small", std::numeric_limits<kiv_int32>::min()));
     kiv_param_hub *h = hub_of(p);
     std::vector<kiv_param_object *> want;
     for (const Param &x : made)
