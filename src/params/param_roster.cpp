@@ -204,15 +204,23 @@ kiv_err kiv::params::roster_classinit()
     g_class = k;
     // the stages a hub or a roster acts on: the rest reach them unheard
     kiv::kernel_hooks.param_stage_unheard = [](void *p, kiv_symbol *stage) -> bool {
-        if (!p || stage == KIV_PSYM("loadbang_start") || stage == KIV_PSYM("loadbang_parameter") ||
-            stage == KIV_PSYM("loadbang_pattr") || stage == KIV_PSYM("free") || stage == KIV_PSYM("pupdate") ||
-            stage == KIV_PSYM("attr_modified") || stage == KIV_PSYM("setvalueof") || stage == KIV_PSYM("modified") ||
+        if (!p || stage == KIV_PSYM("free") || stage == KIV_PSYM("pupdate") || stage == KIV_PSYM("attr_modified") ||
+            stage == KIV_PSYM("setvalueof") || stage == KIV_PSYM("modified") ||
             stage == KIV_PSYM("hashtab_entry_new") || stage == KIV_PSYM("hashtab_entry_free"))
             return false;
+        // (a hub acts on the start and pattr stages, a roster on the
+        // parameter stage while it has members)
+        const bool hubs = stage == KIV_PSYM("loadbang_start") || stage == KIV_PSYM("loadbang_pattr");
+        const bool rosters = stage == KIV_PSYM("loadbang_parameter");
         void *hub = nullptr, *roster = nullptr;
         object_obex_lookup(p, KIV_PSYM("_parameter_hub"), &hub);
         object_obex_lookup(p, key(), &roster);
-        if (hub && !kiv::params::is_hub(hub))
+        if (hub && (hubs || !kiv::params::is_hub(hub)))
+            return false;
+        if (roster && objlive_class(roster) != g_class)
+            return false;
+        if (roster && rosters && static_cast<Roster *>(roster)->members &&
+            static_cast<Roster *>(roster)->members->size() != static_cast<Roster *>(roster)->holes)
             return false;
         void *const known[] = {hub, roster};
         return object_notify_reaches_only(p, known, 2);
