@@ -89,6 +89,17 @@ void roster_free(Roster *x)
     x->members = nullptr;
 }
 
+// Asks for the lines of record r that its registration reads: the records
+// of a document lie far apart, each read from memory.
+inline void ahead(const R *r)
+{
+    const char *b = reinterpret_cast<const char *>(r);
+    for (size_t at : {offsetof(R, owner), offsetof(R, longname), offsetof(R, liveval), offsetof(R, initial),
+                      offsetof(R, bogus), offsetof(R, initialized), offsetof(R, inabstraction), offsetof(R, hub),
+                      offsetof(R, revkey), offsetof(R, clockowed)})
+        __builtin_prefetch(b + at, 1);
+}
+
 void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
     if (msg == g_told.free && sender == x->patcher)
@@ -104,6 +115,18 @@ void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, v
         // (a record joining meanwhile hears the next notice)
         for (size_t i = 0, n = x->members->size(); i < n; i++)
             if (R *r = (*x->members)[i]) {
+                if (stage) {
+                    // (the next two records: the lines of one, the owner of the other)
+                    if (i + 2 < n)
+                        if (const R *q = (*x->members)[i + 2])
+                            ahead(q);
+                    if (i + 1 < n)
+                        if (const R *q = (*x->members)[i + 1]) {
+                            __builtin_prefetch(q->owner);
+                            for (int at : {0, 64, 128})
+                                __builtin_prefetch(static_cast<const char *>(q->obex) + at);
+                        }
+                }
                 if (!tell)
                     tell = object_getnotifyfn(r);
                 // (a record told the parameter stage by its patcher registers)
