@@ -100,6 +100,61 @@ inline void ahead(const R *r)
         __builtin_prefetch(b + at, 1);
 }
 
+inline void lines(const void *p, int count)
+{
+    for (int k = 0; k < count; k++)
+        __builtin_prefetch(static_cast<const char *>(p) + 64 * k);
+}
+
+// The info record of an extension store, when the store keeps it at hand.
+inline void *info_at(void *obex)
+{
+    return obex ? std::atomic_ref<void *>(static_cast<kiv_hashtab *>(obex)->remembered).load(std::memory_order_relaxed)
+                : nullptr;
+}
+
+// The extension store of the live object x, or null.
+inline void *store_of(void *x)
+{
+    const kiv_class *c = x ? kobj_class(x) : nullptr;
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    return slot ? *slot : nullptr;
+}
+
+// While member i registers, what the members after it will read, one step
+// further each: the lines of the fourth; the owner and extension store of
+// the third; the owner's store and the store's info record of the second;
+// the owner's info record and the registration record of the next. (A
+// member still in the list is live, and so is its owner.)
+void ahead_of(const std::vector<R *> &m, size_t i, size_t n)
+{
+    if (i + 4 < n)
+        if (const R *q = m[i + 4])
+            ahead(q);
+    if (i + 3 < n)
+        if (const R *q = m[i + 3]) {
+            if (q->owner)
+                lines(q->owner, 1);
+            if (q->obex)
+                lines(q->obex, 3);
+        }
+    if (i + 2 < n)
+        if (const R *q = m[i + 2]) {
+            if (void *o = store_of(q->owner))
+                lines(o, 3);
+            if (void *info = info_at(q->obex))
+                lines(info, 3);
+        }
+    if (i + 1 < n)
+        if (const R *q = m[i + 1]) {
+            if (void *info = info_at(store_of(q->owner)))
+                lines(info, 3);
+            if (auto *info = static_cast<kiv_obex_info *>(info_at(q->obex)))
+                if (void *reg = std::atomic_ref<void *>(info->reg).load(std::memory_order_relaxed))
+                    lines(reg, 2);
+        }
+}
+
 void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
     if (msg == g_told.free && sender == x->patcher)
@@ -115,18 +170,8 @@ void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, v
         // (a record joining meanwhile hears the next notice)
         for (size_t i = 0, n = x->members->size(); i < n; i++)
             if (R *r = (*x->members)[i]) {
-                if (stage) {
-                    // (the next two records: the lines of one, the owner of the other)
-                    if (i + 2 < n)
-                        if (const R *q = (*x->members)[i + 2])
-                            ahead(q);
-                    if (i + 1 < n)
-                        if (const R *q = (*x->members)[i + 1]) {
-                            __builtin_prefetch(q->owner);
-                            for (int at : {0, 64, 128})
-                                __builtin_prefetch(static_cast<const char *>(q->obex) + at);
-                        }
-                }
+                if (stage)
+                    ahead_of(*x->members, i, n);
                 if (!tell)
                     tell = object_getnotifyfn(r);
                 // (a record told the parameter stage by its patcher registers)
