@@ -106,6 +106,14 @@ inline void lines(const void *p, int count)
         __builtin_prefetch(static_cast<const char *>(p) + 64 * k);
 }
 
+// The lines of record r that its leave of a patcher that goes writes.
+inline void leaving(const R *r)
+{
+    const char *b = reinterpret_cast<const char *>(r);
+    for (size_t at : {offsetof(R, owner), offsetof(R, hubholder), offsetof(R, hub)})
+        __builtin_prefetch(b + at, 1);
+}
+
 // The info record of an extension store, when the store keeps it at hand.
 inline void *info_at(void *obex)
 {
@@ -172,6 +180,9 @@ void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, v
             if (R *r = (*x->members)[i]) {
                 if (stage)
                     ahead_of(*x->members, i, n);
+                else if (x->dying && i + 4 < n)
+                    if (const R *q = (*x->members)[i + 4])
+                        leaving(q);
                 if (!tell)
                     tell = object_getnotifyfn(r);
                 // (a record told the parameter stage by its patcher registers)
