@@ -1248,13 +1248,13 @@ kiv_err kiv::params::name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol
 }
 
 kiv_err kiv::params::name_store_heard(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r,
-                                      const HeardNames *heard)
+                                      const HeardNames *heard, bool absent)
 {
     // h hears the table alone when it heard the table since it was made and
     // is its one client, and no test hook watches the containers
     void *const ears[] = {h};
     // (h attached to the table when it began to hear it)
-    if (!heard || heard->count(name) || kiv_container_notify_hooked() || !object_notify_reaches_only(names, ears, 1))
+    if (!heard || (!absent && heard->count(name)) || kiv_container_notify_hooked() || !object_notify_reaches_only(names, ears, 1))
         return hashtab_storeflags(names, name, r, 0);
     const kiv_uint32 flags = hashtab_getflags(names);
     hashtab_flags(names, flags | KIV_HT_NONOTIFY);

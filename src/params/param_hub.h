@@ -266,9 +266,10 @@ KIV_EXPORT bool name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_sym
 // would with the table telling its listeners; when hub h is the only one,
 // h is told directly. 0, or non-zero when nothing was stored.
 kiv_err name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r);
-// name_store with heard_names(h, names) known to answer heard.
+// name_store with heard_names(h, names) known to answer heard; absent:
+// heard is known to lack name.
 kiv_err name_store_heard(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r,
-                         const HeardNames *heard);
+                         const HeardNames *heard, bool absent = false);
 // "isrestoring": 1 between "beginrestore" and the end of "endrestore".
 inline bool hub_isrestoring(const kiv_param_hub *h)
 {
@@ -332,6 +333,9 @@ public:
     kiv_symbol *hubname = nullptr;
     kiv_hashtab *rev = nullptr;
     uint64_t revserial = 0;
+    // an object found without a notify method, while its serial stands
+    void *deaf = nullptr;
+    uint64_t deafserial = 0;
 
 private:
     StageLookups *outer_;

@@ -131,7 +131,8 @@ Cached cached_of(void *hub, bool ours, R *r)
 // The entries of r in the name and reverse tables under its old name.
 void drop_entries(kiv_hashtab *names, kiv_hashtab *rev, R *r)
 {
-    if (!rev)
+    // (a record whose reverse key was never made was never entered under it)
+    if (!rev || !r->revkey.load(std::memory_order_acquire))
         return;
     kiv_symbol *old = nullptr;
     if (hashtab_lookupsym(rev, P::reverse_key(r), &old) != 0)
@@ -145,7 +146,9 @@ void drop_entries(kiv_hashtab *names, kiv_hashtab *rev, R *r)
 bool in_reverse(kiv_hashtab *rev, R *r, kiv_symbol **name = nullptr)
 {
     kiv_symbol *s = nullptr;
-    const bool in = rev && hashtab_lookupsym(rev, P::reverse_key(r), &s) == 0;
+    // (nor is one whose reverse key was never made)
+    const bool in =
+        rev && r->revkey.load(std::memory_order_acquire) && hashtab_lookupsym(rev, P::reverse_key(r), &s) == 0;
     if (name)
         *name = s;
     return in;
@@ -259,12 +262,13 @@ void refresh_state(R *r)
 }
 
 // (known: heard is what heard_names(hub, names) answers now)
+// (absent: heard lacks n)
 void store_entries(H *hub, kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n, bool known,
-                   const P::HeardNames *heard)
+                   const P::HeardNames *heard, bool absent)
 {
     if (names) {
         object_retain(r); // the table's reference
-        if ((known ? P::name_store_heard(hub, names, n, r, heard) : P::name_store(hub, names, n, r)) != 0)
+        if ((known ? P::name_store_heard(hub, names, n, r, heard, absent) : P::name_store(hub, names, n, r)) != 0)
             object_release(r);
     }
     if (rev)
@@ -282,16 +286,31 @@ void take_out(kiv_hashtab *names, kiv_hashtab *rev, kiv_symbol *n, R *d)
     d->hubname = empty();
 }
 
+// Whether p has no notify method. The stage keeps the answer for one
+// object while its serial stands: a method once looked up stays its own.
+bool deaf(void *p, P::StageLookups *stage)
+{
+    if (stage && p == stage->deaf && objlive_serial(p) == stage->deafserial)
+        return true;
+    if (object_getnotifyfn(p))
+        return false;
+    if (stage) {
+        stage->deaf = p;
+        stage->deafserial = objlive_serial(p);
+    }
+    return true;
+}
+
 // Whether r's notices would reach no one who acts on them: r's clients are
 // its owner, with no notify method, and its hub, whose own clients (told of
 // a record's changed attribute) are at most its holder, with none either.
-bool notices_unheard(R *r, H *hub)
+bool notices_unheard(R *r, H *hub, P::StageLookups *stage)
 {
     if (!hub || !P::is_hub(hub) || (r->owner && object_getnotifyfn(r->owner)))
         return false;
     // (its holder alone, the hub's usual client, asked first)
     void *const ears[] = {hub->owner};
-    if (!(ears[0] && !object_getnotifyfn(ears[0]) && object_notify_reaches_only(hub, ears, 1)) &&
+    if (!(ears[0] && deaf(ears[0], stage) && object_notify_reaches_only(hub, ears, 1)) &&
         !object_notify_reaches_nobody(hub))
         return false;
     // (the record's own notices go on to its owner's notify method alone)
@@ -697,7 +716,9 @@ void kiv::params::param_register(kiv_param_object *r)
     const HeardNames *heard = !ours || longchanged ? heard_names(hub, names)
                               : names && hub->heard == names ? hub->entries
                                                              : nullptr;
-    if (lookup_name(heard, names, n, &held) && held) {
+    bool absent = false; // heard lacks n
+    const bool found = lookup_name(heard, names, n, &held);
+    if (found && held) {
         auto *d = static_cast<R *>(held);
         if (d == r) {
             r->initialized = 1;
@@ -722,7 +743,8 @@ void kiv::params::param_register(kiv_param_object *r)
                 const long k = (lo + hi + 1) / 2;
                 kiv_symbol *cand = cands.at(k);
                 void *h2 = nullptr;
-                if (lookup_name(heard, names, cand, &h2) && h2) {
+                const bool met = lookup_name(heard, names, cand, &h2);
+                if (met && h2) {
                     auto *e = static_cast<R *>(h2);
                     if (e == r) {
                         if (r->longname != cand) {
@@ -749,6 +771,7 @@ void kiv::params::param_register(kiv_param_object *r)
                     if (hi < lo) {
                         n = cand;
                         free_name = true;
+                        absent = !met;
                         break;
                     }
                 }
@@ -756,6 +779,7 @@ void kiv::params::param_register(kiv_param_object *r)
         }
     } else {
         free_name = true;
+        absent = !found;
     }
 
     // enter r under n
@@ -798,7 +822,7 @@ void kiv::params::param_register(kiv_param_object *r)
     if (cached.found && cached.order >= 0)
         r->order = kiv_int32(std::min<kiv_atom_long>(cached.order, 0x7fffffff));
     r->inabstraction = in_abstraction(p, holder);
-    store_entries(hub, names, rev, r, n, calm && (!hub || ours), heard);
+    store_entries(hub, names, rev, r, n, calm && (!hub || ours), heard, absent && calm);
     if (taken && hub) {
         object_method(hub, KIV_PSYM("substitute_curdata"), taken, r);
         param_hub_substitute(hub, taken, r);
@@ -852,7 +876,7 @@ void kiv::params::param_register(kiv_param_object *r)
                     : static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
     const bool renamed = longchanged || (!blank(was) && was != r->longname);
     // notices nobody would act on are not sent (the dirty marks stay)
-    const bool unheard = (renamed || shortchanged) && notices_unheard(r, hub);
+    const bool unheard = (renamed || shortchanged) && notices_unheard(r, hub, stage);
     if (renamed) {
         kiv_symbol *old = was;
         if (longchanged) {

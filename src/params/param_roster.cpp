@@ -89,6 +89,80 @@ void roster_free(Roster *x)
     x->members = nullptr;
 }
 
+// Asks for the lines of record r that its registration reads: the records
+// of a document lie far apart, each read from memory.
+inline void ahead(const R *r)
+{
+    const char *b = reinterpret_cast<const char *>(r);
+    for (size_t at : {offsetof(R, owner), offsetof(R, longname), offsetof(R, liveval), offsetof(R, initial),
+                      offsetof(R, bogus), offsetof(R, initialized), offsetof(R, inabstraction), offsetof(R, hub),
+                      offsetof(R, revkey), offsetof(R, clockowed)})
+        __builtin_prefetch(b + at, 1);
+}
+
+inline void lines(const void *p, int count)
+{
+    for (int k = 0; k < count; k++)
+        __builtin_prefetch(static_cast<const char *>(p) + 64 * k);
+}
+
+// The lines of record r that its leave of a patcher that goes writes.
+inline void leaving(const R *r)
+{
+    const char *b = reinterpret_cast<const char *>(r);
+    for (size_t at : {offsetof(R, owner), offsetof(R, hubholder), offsetof(R, hub)})
+        __builtin_prefetch(b + at, 1);
+}
+
+// The info record of an extension store, when the store keeps it at hand.
+inline void *info_at(void *obex)
+{
+    return obex ? std::atomic_ref<void *>(static_cast<kiv_hashtab *>(obex)->remembered).load(std::memory_order_relaxed)
+                : nullptr;
+}
+
+// The extension store of the live object x, or null.
+inline void *store_of(void *x)
+{
+    const kiv_class *c = x ? kobj_class(x) : nullptr;
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    return slot ? *slot : nullptr;
+}
+
+// While member i registers, what the members after it will read, one step
+// further each: the lines of the fourth; the owner and extension store of
+// the third; the owner's store and the store's info record of the second;
+// the owner's info record and the registration record of the next. (A
+// member still in the list is live, and so is its owner.)
+void ahead_of(const std::vector<R *> &m, size_t i, size_t n)
+{
+    if (i + 4 < n)
+        if (const R *q = m[i + 4])
+            ahead(q);
+    if (i + 3 < n)
+        if (const R *q = m[i + 3]) {
+            if (q->owner)
+                lines(q->owner, 1);
+            if (q->obex)
+                lines(q->obex, 3);
+        }
+    if (i + 2 < n)
+        if (const R *q = m[i + 2]) {
+            if (void *o = store_of(q->owner))
+                lines(o, 3);
+            if (void *info = info_at(q->obex))
+                lines(info, 3);
+        }
+    if (i + 1 < n)
+        if (const R *q = m[i + 1]) {
+            if (void *info = info_at(store_of(q->owner)))
+                lines(info, 3);
+            if (auto *info = static_cast<kiv_obex_info *>(info_at(q->obex)))
+                if (void *reg = std::atomic_ref<void *>(info->reg).load(std::memory_order_relaxed))
+                    lines(reg, 2);
+        }
+}
+
 void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
     if (msg == g_told.free && sender == x->patcher)
@@ -104,6 +178,11 @@ void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, v
         // (a record joining meanwhile hears the next notice)
         for (size_t i = 0, n = x->members->size(); i < n; i++)
             if (R *r = (*x->members)[i]) {
+                if (stage)
+                    ahead_of(*x->members, i, n);
+                else if (x->dying && i + 4 < n)
+                    if (const R *q = (*x->members)[i + 4])
+                        leaving(q);
                 if (!tell)
                     tell = object_getnotifyfn(r);
                 // (a record told the parameter stage by its patcher registers)
@@ -204,15 +283,23 @@ kiv_err kiv::params::roster_classinit()
     g_class = k;
     // the stages a hub or a roster acts on: the rest reach them unheard
     kiv::kernel_hooks.param_stage_unheard = [](void *p, kiv_symbol *stage) -> bool {
-        if (!p || stage == KIV_PSYM("loadbang_start") || stage == KIV_PSYM("loadbang_parameter") ||
-            stage == KIV_PSYM("loadbang_pattr") || stage == KIV_PSYM("free") || stage == KIV_PSYM("pupdate") ||
-            stage == KIV_PSYM("attr_modified") || stage == KIV_PSYM("setvalueof") || stage == KIV_PSYM("modified") ||
+        if (!p || stage == KIV_PSYM("free") || stage == KIV_PSYM("pupdate") || stage == KIV_PSYM("attr_modified") ||
+            stage == KIV_PSYM("setvalueof") || stage == KIV_PSYM("modified") ||
             stage == KIV_PSYM("hashtab_entry_new") || stage == KIV_PSYM("hashtab_entry_free"))
             return false;
+        // (a hub acts on the start and pattr stages, a roster on the
+        // parameter stage while it has members)
+        const bool hubs = stage == KIV_PSYM("loadbang_start") || stage == KIV_PSYM("loadbang_pattr");
+        const bool rosters = stage == KIV_PSYM("loadbang_parameter");
         void *hub = nullptr, *roster = nullptr;
         object_obex_lookup(p, KIV_PSYM("_parameter_hub"), &hub);
         object_obex_lookup(p, key(), &roster);
-        if (hub && !kiv::params::is_hub(hub))
+        if (hub && (hubs || !kiv::params::is_hub(hub)))
+            return false;
+        if (roster && objlive_class(roster) != g_class)
+            return false;
+        if (roster && rosters && static_cast<Roster *>(roster)->members &&
+            static_cast<Roster *>(roster)->members->size() != static_cast<Roster *>(roster)->holes)
             return false;
         void *const known[] = {hub, roster};
         return object_notify_reaches_only(p, known, 2);

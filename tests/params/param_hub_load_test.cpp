@@ -156,6 +156,41 @@ TEST_F(ParamHubLoad, ANestedHubIsPurgedIntoTheHoldersHub)
     }
 }
 
+TEST_F(ParamHubLoad, ALoadbangAgainStartsTheLoadOfAHubTheHolderHasAlready)
+{
+    for (bool dials : {true, false}) {
+        SCOPED_TRACE(dials);
+        std::vector<std::string> boxes{box_json("obj-9", "p inner", 10, 100, ", \"patcher\" : " + patcher_json({}, {}))};
+        if (dials)
+            boxes.push_back(dial_json("obj-2", "level"));
+        load(boxes);
+        jpatcher_sendloadbang(p);
+        qelem_service();
+        void *inner = object_of(p, "obj-9");
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(hub_of(p) != nullptr, dials);
+        ASSERT_NE(kiv::params::params_hub_ensure(inner, true), nullptr);
+        qelem_service();
+        // the holder's hub, when there is one, purges the nested hub at the start
+        jpatcher_sendloadbang(p);
+        qelem_service();
+        EXPECT_EQ(hub_of(inner) == nullptr, dials);
+        EXPECT_EQ(hub_of(p) != nullptr, dials);
+        if (dials) {
+            kiv_param_hub *h = hub_of(p);
+            EXPECT_EQ(h->inload, 0); // the pattr stage ended the load
+            kiv_param_object *r = kiv::params::record_of(object_of(p, "obj-2"));
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->initialized, 1);
+            EXPECT_STREQ(r->longname->name, "level");
+            EXPECT_EQ(param_hub_findbyname(p, S("level")), r);
+        }
+        freeobject(p);
+        p = nullptr;
+        qelem_service();
+    }
+}
+
 namespace {
 
 // What the listeners below heard, one line per notice: "who message detail".

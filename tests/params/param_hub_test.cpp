@@ -38,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1107,6 +1108,61 @@ TEST_F(ParamHub, ARecordsReverseKeyIsTheTextOfItsAddress)
     for (Param x : v)
         freeobject(x.knob);
     freeobject(p);
+}
+
+TEST_F(ParamHub, ARenamedRecordKeepsOneEntryInEachTableUnderItsNewName)
+{
+    // each step: the record renamed, the name asked, the name it gets
+    struct Step {
+        int who;
+        const char *asked, *gets;
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{0, "gain", "gain"}, {0, "tone", "tone"}},
+        {{1, "a", "a[1]"}, {1, "b", "b"}},
+        {{2, "a", "a[1]"}, {2, "z", "z"}, {2, "a", "a[1]"}},
+        {{0, "b", "b[1]"}, {1, "c", "c[1]"}, {0, "b", "b"}},
+        {{2, "c", "c"}, {1, "c", "c[1]"}, {2, "c[1]", "c[2]"}},
+    };
+    for (size_t run = 0; run < runs.size(); run++) {
+        SCOPED_TRACE(run);
+        void *p = kivtest::new_patcher();
+        std::vector<Param> v;
+        for (const char *n : {"a", "b", "c"})
+            v.push_back(param(p, n));
+        std::vector<std::set<std::string>> had(v.size());
+        for (size_t i = 0; i < v.size(); i++)
+            had[i].insert(v[i].r->longname->name);
+        for (const Step &st : runs[run]) {
+            kiv_param_object *r = v[size_t(st.who)].r;
+            object_attr_setsym(r, S("parameter_longname"), S(st.asked));
+            EXPECT_STREQ(r->longname->name, st.gets);
+            had[size_t(st.who)].insert(st.gets);
+        }
+        kiv_hashtab *names = name_table(p);
+        kiv_hashtab *rev = reverse_table(registry_symbol(p));
+        ASSERT_NE(names, nullptr);
+        ASSERT_NE(rev, nullptr);
+        EXPECT_EQ(hashtab_getsize(names), kiv_atom_long(v.size()));
+        EXPECT_EQ(hashtab_getsize(rev), kiv_atom_long(v.size()));
+        for (size_t i = 0; i < v.size(); i++) {
+            kiv_param_object *r = v[i].r;
+            kiv_symbol *held = nullptr;
+            EXPECT_EQ(hashtab_lookupsym(rev, reverse_key(r), &held), 0);
+            EXPECT_EQ(held, r->longname);
+            for (const std::string &n : had[i]) {
+                void *x = nullptr;
+                const bool in = hashtab_lookup(names, S(n.c_str()), &x) == 0;
+                if (S(n.c_str()) == r->longname)
+                    EXPECT_TRUE(in && x == r) << n;
+                else
+                    EXPECT_FALSE(in && x == r) << n;
+            }
+        }
+        for (Param x : v)
+            freeobject(x.knob);
+        freeobject(p);
+    }
 }
 
 namespace {
