@@ -536,6 +536,9 @@ struct kiv_inlet {
 // The info record, allocated zeroed with the obex.
 struct kiv_obex_info {
     kiv_uint32 flags;
+    // (beside the flags: a free reads both first, the count with a locked
+    // step that waits for its line)
+    kiv_int32 retaincount;  // atomic access only
     kiv_symbol *regnamespace;
     kiv_symbol *regname;
     kiv_method notifyfn;    // kObexNotifyUnset until looked up
@@ -543,7 +546,6 @@ struct kiv_obex_info {
     void *patcher;
     void *box;
     void *time;
-    kiv_int32 retaincount;  // atomic access only
     void *scheduler;
     kiv_int32 attachedcount;
     kiv_uint32 styletable;  // 1: a table of styled attributes is asked for, made at its first write

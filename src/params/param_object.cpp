@@ -1035,14 +1035,16 @@ void *po_new(void *owner)
     if (owner) {
         // the owner hears the record through the record's own notices: the
         // record is its own client and passes each on (registered just now:
-        // the registry is not asked for it by name)
+        // the registry is not asked for it by name). An owner without a
+        // notify method hears nothing, as a client, and a registered record
+        // with no one to pass its notices to is not its own client either.
         kiv_symbol *ns = KIV_PSYM("nobox");
-        if (name)
-            object_attach_byptr(r, r);
-        else
+        r->ownerclientfn = object_getnotifyfn(owner);
+        if (!name)
             object_attach_byptr_register(r, r, ns);
-        // (an owner without a notify method hears nothing, as a client)
-        if ((r->ownerclientfn = object_getnotifyfn(owner))) {
+        else if (r->ownerclientfn)
+            object_attach_byptr(r, r);
+        if (r->ownerclientfn) {
             r->ownerclient = owner;
             r->ownerclientserial = object_serial(owner);
         }

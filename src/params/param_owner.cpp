@@ -220,9 +220,14 @@ void *make_valueattr(void *x, kiv_param_object *r, void **found)
     // (x answers a for "valueof" once it took it, unless its class answers
     // attributes its own way)
     const bool added = object_addattr(x, a) == 0 && !attr_class_has_hook(object_class(x), 0);
-    // x hears the attribute through the attribute's own notices
-    attach_registering(a, a, KIV_PSYM("nobox"), true);
+    // x hears the attribute through the attribute's own notices; an owner
+    // without a notify method hears none, and the attribute is only
+    // registered, not its own client
     heard_by_owner(a, true);
+    if (static_cast<kiv_attr_param *>(a)->heard)
+        attach_registering(a, a, KIV_PSYM("nobox"), true);
+    else
+        object_register(KIV_PSYM("nobox"), symbol_unique(), a);
     r->valueattr = a;
     r->valueattrknown = 1;
     kiv_atom t;

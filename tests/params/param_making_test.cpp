@@ -330,6 +330,82 @@ TEST_F(ParamMaking, TheOwnerItsRecordAndItsValueofAttributeAreRegisteredAndHearE
     }
 }
 
+namespace {
+
+// A client that keeps what it hears from the record and the "valueof"
+// attribute of one owner, by sender.
+struct Keeper {
+    kiv_object ob;
+    void *record, *valueattr;
+    std::vector<std::string> *from_record, *from_valueattr;
+};
+
+void keeper_notify(Keeper *k, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
+{
+    if (msg != S("pmake_ping") && msg != S("willfree") && msg != S("free"))
+        return;
+    if (sender == k->record)
+        k->from_record->push_back(msg->name);
+    else if (sender == k->valueattr)
+        k->from_valueattr->push_back(msg->name);
+}
+
+kiv_class *keeper_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pmake_keeper", nullptr, nullptr, sizeof(Keeper), nullptr, 0);
+        class_addmethod(k, kmeth(keeper_notify), "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+// Whether or not the owner has a notify method, its record and its
+// "valueof" attribute are registered under names that find them, and a
+// client of each hears each of their notices once, up to their free with
+// the owner; only an owner that listens hears them too.
+TEST_F(ParamMaking, TheRecordAndItsValueofAttributeAreHeardByTheirClientsWhetherOrNotTheOwnerListens)
+{
+    using Strings = std::vector<std::string>;
+    for (bool listens : {true, false}) {
+        SCOPED_TRACE(listens ? "an owner that listens" : "an owner without a notify method");
+        auto *x = static_cast<Listener *>(object_alloc(listens ? listener_class() : dial_class()));
+        ASSERT_NE(x, nullptr);
+        object_attr_setlong(x, S("parameter_enable"), 1);
+        kiv_param_object *r = kiv::params::record_of(x);
+        void *va = object_attr_get(x, S("valueof"));
+        ASSERT_TRUE(r && va);
+        for (void *o : {static_cast<void *>(r), va}) {
+            kiv_symbol *ns = nullptr, *name = nullptr;
+            ASSERT_EQ(object_findregisteredbyptr(&ns, &name, o), 0);
+            EXPECT_EQ(ns, S("nobox"));
+            EXPECT_EQ(object_findregistered(ns, name), o);
+        }
+        Strings from_record, from_valueattr;
+        auto *k = static_cast<Keeper *>(object_alloc(keeper_class()));
+        ASSERT_NE(k, nullptr);
+        k->record = r;
+        k->valueattr = va;
+        k->from_record = &from_record;
+        k->from_valueattr = &from_valueattr;
+        ASSERT_EQ(object_attach_byptr(k, r), 0);
+        ASSERT_EQ(object_attach_byptr(k, va), 0);
+        g_heard.clear();
+        object_notify(r, S("pmake_ping"), nullptr);
+        object_notify(va, S("pmake_ping"), nullptr);
+        EXPECT_EQ(g_heard, listens ? (std::vector<void *>{r, va}) : std::vector<void *>{});
+        EXPECT_EQ(from_record, Strings{"pmake_ping"});
+        EXPECT_EQ(from_valueattr, Strings{"pmake_ping"});
+        freeobject(x); // (the record's one reference is its owner's)
+        EXPECT_EQ(from_record, (Strings{"pmake_ping", "willfree", "free"}));
+        EXPECT_EQ(from_valueattr, (Strings{"pmake_ping", "willfree", "free"}));
+        freeobject(k);
+    }
+}
+
 TEST_F(ParamMaking, TheValueofAttributeKeepsAStoreOfItsOwnApartFromItsCopies)
 {
     auto *x = static_cast<Listener *>(object_alloc(listener_class()));

@@ -766,7 +766,13 @@ bool freeobject_release(void *x)
     // count, the notice and the unregistering have nothing to do
     // (x is live: freeobject checked it, and it stays so until its slot is left)
     kiv_class *c = kobj_class(x);
-    kiv_obex_info *info = c ? obex_info_live(x, c) : nullptr;
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    void *obex = slot ? *slot : nullptr;
+    // (the record kept in the table's block is fetched beside the table: the
+    // count's locked step would wait for its line alone)
+    if (obex)
+        __builtin_prefetch(static_cast<kiv_hashtab *>(obex) + 1, 1);
+    kiv_obex_info *info = obex_info_at(obex);
     const bool plain = info == nullptr;
     if (!plain && !release_count_with(info))
         return false;
