@@ -688,7 +688,7 @@ void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_at
         old = r->savedvalue;
         oldn = r->savedcount;
         r->savedvalue = fresh;
-        r->savedcount = fresh ? ac : 0;
+        r->savedcount = fresh ? kiv_int32(ac) : 0;
     }
     free_copied(oldn, old);
 }
