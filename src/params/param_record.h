@@ -77,7 +77,7 @@ private:
 // it meets; what the hub's gather and swap, the roster and the notices read;
 // what an owner that goes lets go of; what the registration reads beside;
 // and what the record's free lets go of. The settings read while the record
-// is made or edited, and the rare states, come after; the value text last.
+// is made or edited, and the rare states, come after.
 struct kiv_param_object {
     kiv_object ob;
     void *obex;
@@ -208,7 +208,6 @@ struct kiv_param_object {
     kiv_symbol *fileref_path, *fileref_displaypath, *fileref_displayname;
     kiv::params::RecordLock lock; // the push of a value into the owner
     std::mutex storedlock;      // storedvalue and savedvalue
-    char valuetext[256];
 };
 
 namespace kiv::params {
@@ -403,8 +402,9 @@ void update(kiv_param_object *r, double linear);
 // Whether the parameters window may edit r's attribute a.
 KIV_EXPORT bool attribute_editable(kiv_param_object *r, kiv_symbol *a);
 
-// r's value (linear) as text by its unit style; into *out a new 256-byte
-// block when out is given, else into r's own valuetext. Null record: "".
+// r's value (linear) as text by its unit style, into *out a new 256-byte
+// block (without out, the owner's method is asked and its text let go).
+// Null record: "".
 KIV_EXPORT void value_to_text(kiv_param_object *r, double linear, char **out);
 // The value a text gives by r's unit style; start is the value before.
 KIV_EXPORT double text_to_value(kiv_param_object *r, const char *text, double start);
