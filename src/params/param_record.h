@@ -77,7 +77,8 @@ private:
 // it meets; what the hub's gather and swap, the roster and the notices read;
 // what an owner that goes lets go of; what the registration reads beside;
 // and what the record's free lets go of. The settings read while the record
-// is made or edited, and the rare states, come after.
+// is made or edited, and the rare states, come after. (632 bytes: with its
+// block's header a 640-byte slot; 8 bytes more would take a 768-byte one.)
 struct kiv_param_object {
     kiv_object ob;
     void *obex;
