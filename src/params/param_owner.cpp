@@ -741,7 +741,7 @@ void *kiv::params::plug_context(kiv_param_object *r)
             return nullptr;
         r->plugcontext = plug_context_of_patcher(obex_entry(r->owner, KIV_PSYM("#P")));
         r->plugknown = r->plugcontext != nullptr;
-        r->plugnone = r->plugknown ? 0 : stores + 1;
+        r->plugnone = r->plugknown ? 0 : kiv_int32(stores + 1);
     }
     return r->plugcontext;
 }

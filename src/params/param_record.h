@@ -74,9 +74,10 @@ private:
 // The fields are laid out by the passes over every record of a document, a
 // cache line each where it can be: the header, owner, order and long name
 // (the sort), and the state the registration's search reads of the records
-// it meets; what the hub's gather and swap, the roster and the notices read;
-// what an owner that goes lets go of; what the registration reads beside;
-// and what the record's free lets go of. The settings read while the record
+// it meets; what the hub's gather and swap read, with what the registration
+// and the free read both; the holder's and the owner's, which their going
+// lets go of; what the registration reads beside; and what the record's free
+// lets go of. The settings read while the record
 // is made or edited, and the rare states, come after. (632 bytes: with its
 // block's header a 640-byte slot; 8 bytes more would take a 768-byte one.)
 struct kiv_param_object {
@@ -90,31 +91,36 @@ struct kiv_param_object {
     kiv_int32 type;
     kiv_int32 index;
     kiv_int32 listposition;
-    kiv_int32 rosterslot;  // the record's place in its roster
     unsigned char invisible;
     unsigned char initialized;
-    unsigned char hubknown;
     unsigned char linknames;
     unsigned char renaming;
     unsigned char changeflag;
     unsigned char enabled;
     unsigned char inabstraction;
-    void *hubholder;
-    void *hub;
+    // outputclock is owed from the registration on, made on its first use
+    // on the scheduler the hub gave then
+    unsigned char clockowed;
+    unsigned char initial_enable;
     kiv_symbol *hubname;
-    void *roster;          // the roster of hubholder that tells the record its notices
     // the key of the record in its hub's reverse table, made on first use
     mutable std::atomic<kiv_symbol *> revkey;
+    kiv_clock *outputclock;
+    kiv_atomarray *initial;
+    std::atomic<kiv_qelem *> hostqelem; // made on its first use
     // (128)
+    void *hubholder;
+    void *hub;
+    void *roster;          // the roster of hubholder that tells the record its notices
     void *plugcontext;
     void *valueattr;
     void *statesva;
     // 1 + the extension-store count at which no host-device context was
-    // found (0: not asked, or one was found)
-    kiv_atom_long plugnone;
-    kiv_clock *outputclock;
-    kiv_atomarray *initial;
-    std::atomic<kiv_qelem *> hostqelem; // made on its first use
+    // found (0: not asked, or one was found; past 2^31 stores it is asked
+    // each time)
+    kiv_int32 plugnone;
+    kiv_int32 rosterslot;  // the record's place in its roster
+    unsigned char hubknown;
     unsigned char plugknown;
     unsigned char valueattrknown;
     // The owner's inspector proxies, shown but not yet made its own: 1 while
@@ -129,10 +135,6 @@ struct kiv_param_object {
     // the "valueof" attribute's own "parameter_initial" (its "inspector");
     // making is 1 while they may be owed.
     std::atomic<unsigned char> earlyowed;
-    // outputclock is owed from the registration on, made on its first use
-    // on the scheduler the hub gave then
-    unsigned char clockowed;
-    unsigned char initial_enable;
     // 1 while the record is made: the disabled and enum states of its type
     // are then owed (typeowed 1) until its "valueof" attribute exists
     unsigned char typemaking, typeowed;
