@@ -76,10 +76,11 @@ private:
 // (the sort), and the state the registration's search reads of the records
 // it meets; what the hub's gather and swap read, with what the registration
 // and the free read both; the holder's and the owner's, which their going
-// lets go of; what the registration reads beside; and what the record's free
-// lets go of. The settings read while the record
-// is made or edited, and the rare states, come after. (632 bytes: with its
-// block's header a 640-byte slot; 8 bytes more would take a 768-byte one.)
+// lets go of; what the registration reads beside; the settings read while
+// the record is made or edited, and the rare states; and last what the
+// record's free lets go of, ending on the line that the free of the block
+// after it touches. (632 bytes: with its block's header a 640-byte slot; 8
+// bytes more would take a 768-byte one.)
 struct kiv_param_object {
     kiv_object ob;
     void *obex;
@@ -148,23 +149,28 @@ struct kiv_param_object {
     std::atomic<kiv_int32> outputdepth;
     kiv_int32 unitstyle;
     kiv_int32 autoclients;
-    // (256) The owner hears the record's notices through the record, its own
-    // client, while ownerclient is set (the owner's serial and notify
-    // method beside it): set when the record is made for an owner with a
-    // notify method, cleared when the owner stops listening.
-    void *ownerclient;
-    uint64_t ownerclientserial;
-    kiv_method ownerclientfn;
-    kiv_qelem *deferqelem;
-    kiv_atom *enumitems;
-    kiv_atom *enumicons;
-    kiv_atomarray *storedvalue; // swapped and copied under storedlock
-    kiv_atom *savedvalue;
-    // (320)
-    kiv_symbol *savedboxpath;
-    kiv_int32 savedcount; // savedcount and savedvalue under storedlock
-    kiv_int32 enumcount;
-    kiv_int32 enumiconcount;
+    // (256)
+    double lmin, lmax;
+    double modmin, modmax;
+    kiv_atom_long owedinspector;
+    kiv_symbol *units;
+    kiv_symbol *info;
+    kiv_symbol *annotation_name;
+    double speedlim;
+    double pendingvalue;
+    double lastoutput;
+    double automation_value;
+    double automationrate, automationtime, automationleft;
+    double modulation_value;
+    double modulationrate, modulationtime, modulationleft;
+    kiv_symbol *assignment_text_midi, *assignment_text_key, *assignment_text_macro;
+    kiv_symbol *fileref_path, *fileref_displaypath, *fileref_displayname;
+    std::mutex storedlock;      // storedvalue and savedvalue
+    kiv::params::RecordLock lock; // the push of a value into the owner
+    kiv_int32 modmode;
+    kiv_int32 automation_state;
+    kiv_int32 mapping_index;
+    kiv_int32 learning_mode;
     // The disabled states of the type's settings as the last setting of each
     // left them (a bit each, known once set), on the owner's proxies and on
     // the "valueof" attribute statesva; the disabled-state query answers them
@@ -174,13 +180,6 @@ struct kiv_param_object {
     unsigned char linking; // the scripting name and the long name are being linked
     unsigned char earlymaking;
     unsigned char focus;
-    double lmin, lmax;
-    double modmin, modmax;
-    // (384)
-    kiv_int32 modmode;
-    kiv_int32 automation_state;
-    kiv_int32 mapping_index;
-    kiv_int32 learning_mode;
     unsigned char restored;
     unsigned char defer;
     unsigned char outputpending;
@@ -196,21 +195,25 @@ struct kiv_param_object {
     unsigned char owedtypenames;
     unsigned char owedtypedisabled;
     unsigned char owedinitialvisible;
-    kiv_atom_long owedinspector;
-    kiv_symbol *units;
-    kiv_symbol *info;
-    kiv_symbol *annotation_name;
-    double speedlim;
-    double pendingvalue;
-    double lastoutput;
-    double automation_value;
-    double automationrate, automationtime, automationleft;
-    double modulation_value;
-    double modulationrate, modulationtime, modulationleft;
-    kiv_symbol *assignment_text_midi, *assignment_text_key, *assignment_text_macro;
-    kiv_symbol *fileref_path, *fileref_displaypath, *fileref_displayname;
-    kiv::params::RecordLock lock; // the push of a value into the owner
-    std::mutex storedlock;      // storedvalue and savedvalue
+    // (the record's free from here on)
+    kiv_int32 savedcount; // savedcount and savedvalue under storedlock
+    kiv_int32 enumcount;
+    kiv_int32 enumiconcount;
+    kiv_atom *savedvalue;
+    kiv_symbol *savedboxpath;
+    // (576, the last line: freeing the block after it touches that block's
+    // header, which ends this line) The owner hears the record's notices
+    // through the record, its own client, while ownerclient is set (the
+    // owner's serial and notify method beside it): set when the record is
+    // made for an owner with a notify method, cleared when the owner stops
+    // listening.
+    void *ownerclient;
+    uint64_t ownerclientserial;
+    kiv_method ownerclientfn;
+    kiv_qelem *deferqelem;
+    kiv_atom *enumitems;
+    kiv_atom *enumicons;
+    kiv_atomarray *storedvalue; // swapped and copied under storedlock
 };
 
 namespace kiv::params {
