@@ -693,7 +693,7 @@ void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_at
         old = r->savedvalue;
         oldn = r->savedcount;
         r->savedvalue = fresh;
-        r->savedcount = fresh ? ac : 0;
+        r->savedcount = fresh ? kiv_int32(ac) : 0;
     }
     free_copied(oldn, old);
 }
@@ -746,7 +746,7 @@ void *kiv::params::plug_context(kiv_param_object *r)
             return nullptr;
         r->plugcontext = plug_context_of_patcher(obex_entry(r->owner, KIV_PSYM("#P")));
         r->plugknown = r->plugcontext != nullptr;
-        r->plugnone = r->plugknown ? 0 : stores + 1;
+        r->plugnone = r->plugknown ? 0 : kiv_int32(stores + 1);
     }
     return r->plugcontext;
 }

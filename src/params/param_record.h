@@ -71,97 +71,64 @@ private:
 // A symbol interned once, at the first pass through its call site.
 #define KIV_PSYM(text) ([]() -> kiv_symbol * { static kiv_symbol *const s_ = gensym(text); return s_; }())
 
+// The fields are laid out by the passes over every record of a document, a
+// cache line each where it can be: the header, owner, order and long name
+// (the sort), and the state the registration's search reads of the records
+// it meets; what the hub's gather and swap read, with what the registration
+// and the free read both; the holder's and the owner's, which their going
+// lets go of; what the registration reads beside; the settings read while
+// the record is made or edited, and the rare states; and last what the
+// record's free lets go of, ending on the line that the free of the block
+// after it touches. (632 bytes: with its block's header a 640-byte slot; 8
+// bytes more would take a 768-byte one.)
 struct kiv_param_object {
     kiv_object ob;
     void *obex;
     void *owner;
-    unsigned char enabled;
-    kiv_int32 type;
-    unsigned char type_enable;
-    kiv_int32 order;
-    kiv_int32 index;
-    unsigned char linknames;
     kiv_symbol *longname;
-    kiv_symbol *shortname;
-    double mmin, mmax;
-    kiv_atom *enumitems;
-    kiv_int32 enumcount;
-    kiv_atom *enumicons;
-    kiv_int32 enumiconcount;
-    double lmin, lmax;
-    double liveval;
-    kiv_atomarray *storedvalue; // swapped and copied under storedlock
-    kiv_int32 modmode;
-    double modmin, modmax;
-    unsigned char initial_enable;
-    kiv_atomarray *initial;
-    kiv_int32 unitstyle;
-    double exponent;
-    kiv_int32 steps;
-    double speedlim;
-    unsigned char defer;
-    kiv_symbol *units;
-    kiv_symbol *info;
-    void *hubholder;
-    void *roster;          // the roster of hubholder that tells the record its notices
-    kiv_int32 rosterslot;  // the record's place in it
-    kiv_symbol *hubname;
+    kiv_int32 order;
     kiv_int32 bogus;
-    char valuetext[256];
-    unsigned char initialized;
-    unsigned char focus;
-    kiv_symbol *annotation_name;
-    unsigned char invisible;
-    double pendingvalue;
-    std::atomic<kiv_int32> outputdepth;
-    unsigned char renaming;
-    double automation_value;
-    double automationrate, automationtime, automationleft;
-    double modulation_value;
-    double modulationrate, modulationtime, modulationleft;
-    kiv_int32 automation_state;
-    unsigned char outputpending;
-    unsigned char dirty;
-    kiv_symbol *assignment_text_midi, *assignment_text_key, *assignment_text_macro;
-    kiv_int32 mapping_index;
-    kiv_int32 learning_mode;
-    kiv_symbol *fileref_path, *fileref_displaypath, *fileref_displayname;
-    kiv_symbol *savedboxpath;
-    kiv_atom_long savedcount; // savedcount and savedvalue under storedlock
-    kiv_atom *savedvalue;
-    unsigned char inabstraction;
-    unsigned char changeflag;
-    double lastoutput;
-    kiv_clock *outputclock;
-    kiv_qelem *deferqelem;
-    kiv_int32 autoclients;
-    kiv_int32 restored;
+    // (64)
+    kiv_int32 type;
+    kiv_int32 index;
     kiv_int32 listposition;
-    unsigned char initialused;
-    kiv::params::RecordLock lock; // the push of a value into the owner
-    std::mutex storedlock;      // storedvalue and savedvalue
-    unsigned char noblobcache;
-    void *hub;
-    unsigned char hubknown;
-    void *plugcontext;
-    unsigned char plugknown;
-    void *valueattr;
-    unsigned char valueattrknown;
+    unsigned char invisible;
+    unsigned char initialized;
+    unsigned char linknames;
+    unsigned char renaming;
+    unsigned char changeflag;
+    unsigned char enabled;
+    unsigned char inabstraction;
+    // outputclock is owed from the registration on, made on its first use
+    // on the scheduler the hub gave then
+    unsigned char clockowed;
+    unsigned char initial_enable;
+    kiv_symbol *hubname;
+    // the key of the record in its hub's reverse table, made on first use
+    mutable std::atomic<kiv_symbol *> revkey;
+    kiv_clock *outputclock;
+    kiv_atomarray *initial;
     std::atomic<kiv_qelem *> hostqelem; // made on its first use
-    unsigned char linking; // the scripting name and the long name are being linked
+    // (128)
+    void *hubholder;
+    void *hub;
+    void *roster;          // the roster of hubholder that tells the record its notices
+    void *plugcontext;
+    void *valueattr;
+    void *statesva;
+    // 1 + the extension-store count at which no host-device context was
+    // found (0: not asked, or one was found; past 2^31 stores it is asked
+    // each time)
+    kiv_int32 plugnone;
+    kiv_int32 rosterslot;  // the record's place in its roster
+    unsigned char hubknown;
+    unsigned char plugknown;
+    unsigned char valueattrknown;
     // The owner's inspector proxies, shown but not yet made its own: 1 while
     // owed, with the type, its setting and the host answer they were shown
     // for; whether the per-type enum states were set meanwhile; and whether
     // "annotation_name" is owed too.
     std::atomic<unsigned char> proxiesowed;
-    unsigned char owedtype;
-    unsigned char owedtypeenable;
-    unsigned char owedlive;
-    unsigned char owedenums;
-    unsigned char owedannotation;
-    // 1 + the extension-store count at which no host-device context was
-    // found (0: not asked, or one was found)
-    kiv_atom_long plugnone;
     // The owner's type and initial-value proxies, set while its "valueof"
     // attribute is made but not yet its own: bit 1 the type proxy (its
     // visibility, its count of type names and its disabled state, 2 for
@@ -169,34 +136,84 @@ struct kiv_param_object {
     // the "valueof" attribute's own "parameter_initial" (its "inspector");
     // making is 1 while they may be owed.
     std::atomic<unsigned char> earlyowed;
-    unsigned char earlymaking;
-    unsigned char owedtypeinvisible;
-    unsigned char owedtypenames;
-    unsigned char owedtypedisabled;
-    unsigned char owedinitialvisible;
-    kiv_atom_long owedinspector;
-    // the key of the record in its hub's reverse table, made on first use
-    mutable std::atomic<kiv_symbol *> revkey;
     // 1 while the record is made: the disabled and enum states of its type
     // are then owed (typeowed 1) until its "valueof" attribute exists
     unsigned char typemaking, typeowed;
+    // (192)
+    void *clocksched;
+    kiv_symbol *shortname;
+    double mmin, mmax;
+    double liveval;
+    double exponent;
+    kiv_int32 steps;
+    std::atomic<kiv_int32> outputdepth;
+    kiv_int32 unitstyle;
+    kiv_int32 autoclients;
+    // (256)
+    double lmin, lmax;
+    double modmin, modmax;
+    kiv_atom_long owedinspector;
+    kiv_symbol *units;
+    kiv_symbol *info;
+    kiv_symbol *annotation_name;
+    double speedlim;
+    double pendingvalue;
+    double lastoutput;
+    double automation_value;
+    double automationrate, automationtime, automationleft;
+    double modulation_value;
+    double modulationrate, modulationtime, modulationleft;
+    kiv_symbol *assignment_text_midi, *assignment_text_key, *assignment_text_macro;
+    kiv_symbol *fileref_path, *fileref_displaypath, *fileref_displayname;
+    std::mutex storedlock;      // storedvalue and savedvalue
+    kiv::params::RecordLock lock; // the push of a value into the owner
+    kiv_int32 modmode;
+    kiv_int32 automation_state;
+    kiv_int32 mapping_index;
+    kiv_int32 learning_mode;
     // The disabled states of the type's settings as the last setting of each
     // left them (a bit each, known once set), on the owner's proxies and on
     // the "valueof" attribute statesva; the disabled-state query answers them
     // where no state is stored in a table
     uint16_t ownerknown, ownerstates, valueknown, valuestates;
-    void *statesva;
-    // outputclock is owed from the registration on, made on its first use
-    // on the scheduler the hub gave then
-    unsigned char clockowed;
-    void *clocksched;
-    // The owner hears the record's notices through the record, its own
-    // client, while ownerclient is set (the owner's serial and notify
-    // method beside it): set when the record is made for an owner with a
-    // notify method, cleared when the owner stops listening.
+    unsigned char type_enable;
+    unsigned char linking; // the scripting name and the long name are being linked
+    unsigned char earlymaking;
+    unsigned char focus;
+    unsigned char restored;
+    unsigned char defer;
+    unsigned char outputpending;
+    unsigned char dirty;
+    unsigned char initialused;
+    unsigned char noblobcache;
+    unsigned char owedtype;
+    unsigned char owedtypeenable;
+    unsigned char owedlive;
+    unsigned char owedenums;
+    unsigned char owedannotation;
+    unsigned char owedtypeinvisible;
+    unsigned char owedtypenames;
+    unsigned char owedtypedisabled;
+    unsigned char owedinitialvisible;
+    // (the record's free from here on)
+    kiv_int32 savedcount; // savedcount and savedvalue under storedlock
+    kiv_int32 enumcount;
+    kiv_int32 enumiconcount;
+    kiv_atom *savedvalue;
+    kiv_symbol *savedboxpath;
+    // (576, the last line: freeing the block after it touches that block's
+    // header, which ends this line) The owner hears the record's notices
+    // through the record, its own client, while ownerclient is set (the
+    // owner's serial and notify method beside it): set when the record is
+    // made for an owner with a notify method, cleared when the owner stops
+    // listening.
     void *ownerclient;
     uint64_t ownerclientserial;
     kiv_method ownerclientfn;
+    kiv_qelem *deferqelem;
+    kiv_atom *enumitems;
+    kiv_atom *enumicons;
+    kiv_atomarray *storedvalue; // swapped and copied under storedlock
 };
 
 namespace kiv::params {
@@ -391,8 +408,9 @@ void update(kiv_param_object *r, double linear);
 // Whether the parameters window may edit r's attribute a.
 KIV_EXPORT bool attribute_editable(kiv_param_object *r, kiv_symbol *a);
 
-// r's value (linear) as text by its unit style; into *out a new 256-byte
-// block when out is given, else into r's own valuetext. Null record: "".
+// r's value (linear) as text by its unit style, into *out a new 256-byte
+// block (without out, the owner's method is asked and its text let go).
+// Null record: "".
 KIV_EXPORT void value_to_text(kiv_param_object *r, double linear, char **out);
 // The value a text gives by r's unit style; start is the value before.
 KIV_EXPORT double text_to_value(kiv_param_object *r, const char *text, double start);

@@ -271,7 +271,8 @@ int kiv::params::effective_style(const kiv_param_object *r)
 
 void kiv::params::value_to_text(kiv_param_object *r, double linear, char **out)
 {
-    char *buf = r ? r->valuetext : nullptr;
+    char scratch[kTextSize]; // (without out: a text no one reads, the owner still asked)
+    char *buf = r ? scratch : nullptr;
     if (out) {
         *out = static_cast<char *>(sysmem_newptr(kTextSize));
         if (!*out)

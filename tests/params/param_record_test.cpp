@@ -597,6 +597,107 @@ TEST_F(ParamRecord, SetterRules)
     freeobject(r);
 }
 
+// Each attribute read from a field answers what the field holds, and each
+// one written without a setter of its own writes its field.
+TEST_F(ParamRecord, EachFieldAttributeReadsAndWritesItsOwnField)
+{
+    auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    ASSERT_NE(r, nullptr);
+    using R = kiv_param_object;
+    struct Row {
+        const char *attr;
+        void (*put)(R *);    // a value no other row uses, put in the field
+        double number;       // what the attribute answers (a number row)
+        const char *symbol;  // (a symbol row)
+        void (*written)(R *, double *, kiv_symbol **); // the field after a set (no setter), or null
+    };
+    const Row rows[] = {
+        {"parameter_order", [](R *x) { x->order = 31; }, 31, nullptr, nullptr},
+        {"parameter_index", [](R *x) { x->index = 32; }, 32, nullptr, nullptr},
+        {"parameter_linknames", [](R *x) { x->linknames = 1; }, 1, nullptr, nullptr},
+        {"parameter_longname", [](R *x) { x->longname = gensym("fl_long"); }, 0, "fl_long", nullptr},
+        {"parameter_shortname", [](R *x) { x->shortname = gensym("fl_short"); }, 0, "fl_short", nullptr},
+        {"parameter_type", [](R *x) { x->type = kInt; }, kInt, nullptr, nullptr},
+        {"parameter_lmin", [](R *x) { x->lmin = -33.5; }, -33.5, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->lmin; }},
+        {"parameter_lmax", [](R *x) { x->lmax = 34.5; }, 34.5, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->lmax; }},
+        {"parameter_modmin", [](R *x) { x->modmin = -35.25; }, -35.25, nullptr, nullptr},
+        {"parameter_modmax", [](R *x) { x->modmax = 36.25; }, 36.25, nullptr, nullptr},
+        {"parameter_initial_enable", [](R *x) { x->initial_enable = 1; }, 1, nullptr, nullptr},
+        {"parameter_unitstyle", [](R *x) { x->unitstyle = 7; }, 7, nullptr, nullptr},
+        {"parameter_exponent", [](R *x) { x->exponent = 3.75; }, 3.75, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->exponent; }},
+        {"parameter_steps", [](R *x) { x->steps = 37; }, 37, nullptr, nullptr},
+        {"parameter_speedlim", [](R *x) { x->speedlim = 38.5; }, 38.5, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->speedlim; }},
+        {"parameter_defer", [](R *x) { x->defer = 1; }, 1, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->defer; }},
+        {"parameter_units", [](R *x) { x->units = gensym("fl_units"); }, 0, "fl_units", nullptr},
+        {"parameter_info", [](R *x) { x->info = gensym("fl_info"); }, 0, "fl_info",
+         [](R *x, double *, kiv_symbol **s) { *s = x->info; }},
+        {"parameter_bogus", [](R *x) { x->bogus = 3; }, 3, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->bogus; }},
+        {"parameter_focus", [](R *x) { x->focus = 1; }, 1, nullptr, nullptr},
+        {"parameter_annotation_name", [](R *x) { x->annotation_name = gensym("fl_note"); }, 0, "fl_note",
+         [](R *x, double *, kiv_symbol **s) { *s = x->annotation_name; }},
+        {"parameter_type_enable", [](R *x) { x->type_enable = 0; }, 0, nullptr, nullptr},
+        {"parameter_automation_value", [](R *x) { x->automation_value = 0.375; }, 0.375, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->automation_value; }},
+        {"parameter_modulation_value", [](R *x) { x->modulation_value = -0.625; }, -0.625, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->modulation_value; }},
+        {"parameter_automation_state", [](R *x) { x->automation_state = 2; }, 2, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->automation_state; }},
+        {"parameter_dirty", [](R *x) { x->dirty = 1; }, 1, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->dirty; }},
+        {"parameter_assignment_text_midi", [](R *x) { x->assignment_text_midi = gensym("fl_midi"); }, 0,
+         "fl_midi", [](R *x, double *, kiv_symbol **s) { *s = x->assignment_text_midi; }},
+        {"parameter_assignment_text_key", [](R *x) { x->assignment_text_key = gensym("fl_key"); }, 0, "fl_key",
+         [](R *x, double *, kiv_symbol **s) { *s = x->assignment_text_key; }},
+        {"parameter_assignment_text_macro", [](R *x) { x->assignment_text_macro = gensym("fl_macro"); }, 0,
+         "fl_macro", [](R *x, double *, kiv_symbol **s) { *s = x->assignment_text_macro; }},
+        {"parameter_mapping_index", [](R *x) { x->mapping_index = 39; }, 39, nullptr, nullptr},
+        {"parameter_fileref_path", [](R *x) { x->fileref_path = gensym("fl_path"); }, 0, "fl_path", nullptr},
+        {"parameter_fileref_displaypath", [](R *x) { x->fileref_displaypath = gensym("fl_dpath"); }, 0,
+         "fl_dpath", nullptr},
+        {"parameter_fileref_displayname", [](R *x) { x->fileref_displayname = gensym("fl_dname"); }, 0,
+         "fl_dname", nullptr},
+        {"parameter_noblobcache", [](R *x) { x->noblobcache = 1; }, 1, nullptr,
+         [](R *x, double *n, kiv_symbol **) { *n = x->noblobcache; }},
+    };
+    for (const Row &row : rows) {
+        row.put(r);
+        if (row.symbol)
+            EXPECT_EQ(object_attr_getsym(r, S(row.attr)), S(row.symbol)) << row.attr;
+        else
+            EXPECT_EQ(object_attr_getfloat(r, S(row.attr)), row.number) << row.attr;
+    }
+    // (every field still holds its own value once all are put)
+    for (const Row &row : rows) {
+        if (row.symbol)
+            EXPECT_EQ(object_attr_getsym(r, S(row.attr)), S(row.symbol)) << row.attr << " after the others";
+        else
+            EXPECT_EQ(object_attr_getfloat(r, S(row.attr)), row.number) << row.attr << " after the others";
+    }
+    for (const Row &row : rows) {
+        if (!row.written)
+            continue;
+        double n = 0;
+        kiv_symbol *sym = nullptr;
+        if (row.symbol) {
+            object_attr_setsym(r, S(row.attr), S("fl_set"));
+            row.written(r, &n, &sym);
+            EXPECT_EQ(sym, S("fl_set")) << row.attr;
+        } else {
+            const double v = row.number == 1 ? 0 : row.number == 0 ? 1 : row.number * 2;
+            object_attr_setfloat(r, S(row.attr), v);
+            row.written(r, &n, &sym);
+            EXPECT_EQ(n, v) << row.attr;
+        }
+    }
+    freeobject(r);
+}
+
 TEST_F(ParamRecord, AFloatOwnerReportingModifiedKeepsItsFraction)
 {
     struct Row {

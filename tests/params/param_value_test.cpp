@@ -79,6 +79,32 @@ kiv_class *counter_class()
     return c;
 }
 
+// The counter with a text of its own for its values: the whole block it is
+// given, filled with the digit of the value's whole part, and a count of
+// the times it was asked.
+int g_spoken = 0;
+
+void *speaker_valuetostring(Counter *, double v, char *text, kiv_atom_long size)
+{
+    g_spoken++;
+    std::memset(text, '0' + int(v) % 10, size_t(size));
+    return nullptr;
+}
+
+kiv_class *speaker_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pvtest_speaker", nullptr, kmeth(counter_free), sizeof(Counter), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Counter, obex)));
+        class_addmethod(k, kmeth(counter_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(counter_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(speaker_valuetostring), "valuetostring", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
 // A hub that answers the device state.
 struct StubHub {
     kiv_object ob;
@@ -540,6 +566,41 @@ TEST_F(ParamValue, CustomUnitsFallBackToTheTextAndTheUnits)
     EXPECT_EQ(std::strlen(t), 255u);
     sysmem_freeptr(t);
     freeobject(x);
+}
+
+TEST_F(ParamValue, AnOwnersTextIsAskedForWithOrWithoutAPlaceForIt)
+{
+    auto *x = static_cast<Counter *>(object_alloc(speaker_class()));
+    ASSERT_NE(x, nullptr);
+    kiv_param_object *r = make_param(x, kFloat, 0, 10);
+    ASSERT_NE(r, nullptr);
+    g_spoken = 0;
+    char *t = nullptr;
+    EXPECT_EQ(object_parameter_string_get(x, 7.0, &t), 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t), std::string(255, '7')); // (the block's last byte ends it)
+    sysmem_freeptr(t);
+    EXPECT_EQ(g_spoken, 1);
+    // without a place the owner is asked all the same, and nothing is handed back
+    EXPECT_EQ(object_parameter_string_get(x, 3.0, nullptr), 0);
+    EXPECT_EQ(g_spoken, 2);
+    t = nullptr;
+    EXPECT_EQ(object_parameter_string_get(x, 4.0, &t), 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t), std::string(255, '4'));
+    sysmem_freeptr(t);
+    EXPECT_EQ(g_spoken, 3);
+    freeobject(x);
+    // a counter without a text of its own: the built-in text, with or without a place
+    Counter *y = new_counter();
+    make_param(y, kFloat, 0, 10);
+    EXPECT_EQ(object_parameter_string_get(y, 0.5, nullptr), 0);
+    t = nullptr;
+    EXPECT_EQ(object_parameter_string_get(y, 0.5, &t), 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(std::string(t), "");
+    sysmem_freeptr(t);
+    freeobject(y);
 }
 
 namespace {
