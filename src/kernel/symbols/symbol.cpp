@@ -134,6 +134,15 @@ consteval int static_index(const char *text)
 
 static_assert(kStaticNames[kStaticCount - 1][0] == '\0', "the empty symbol comes last");
 
+consteval bool no_static_name_is_rewritten()
+{
+    for (const char *t : kStaticNames)
+        if (t[0] == '-' && t[1] == '-' && t[2] == '-')
+            return false;
+    return true;
+}
+static_assert(no_static_name_is_rewritten(), "gensym_of returns compiled-in records as they are");
+
 // The compiled-in records, in writable data: code may bind their `thing`.
 constinit StaticRecords g_static = make_static_records(std::make_index_sequence<kStaticCount>{});
 
@@ -526,6 +535,15 @@ kiv_symbol *kiv::symtab::gensym_len(const char *name, size_t len)
     }
     ensure_table();
     return find_or_make(name, len);
+}
+
+kiv_symbol *kiv::symtab::gensym_of(const kiv_symbol *s)
+{
+    // (no compiled-in name is rewritten by the context numbering, nor cut)
+    const auto at = reinterpret_cast<uintptr_t>(s);
+    if (at >= reinterpret_cast<uintptr_t>(&g_static.r[0]) && at < reinterpret_cast<uintptr_t>(&g_static.r[kStaticCount]))
+        return &g_static.r[(at - reinterpret_cast<uintptr_t>(&g_static.r[0])) / sizeof(kiv_symbol)];
+    return gensym(s->name);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long symboltable_count(void)
