@@ -8,8 +8,9 @@
 // - A bit per compiled-in name's hash in g_static_filter: a name whose bit is clear is
 //   not compiled in, and skips the static table.
 // - Run-time records sit in g_table, open-addressed with linear probing: each slot holds
-//   a record and its name's hash, so a probe reads no other record. A record keeps its
-//   text right after it, within one cache line when it fits one. A slot is written in
+//   a record, its text, the text's hash and length, so a probe reads no record and a
+//   hit reads only its text. Records (24 bytes each, as the public two fields and a
+//   spare) and texts are carved from their own pools in the order they are made. A slot is written in
 //   full before its record pointer is published by a release store; readers load the
 //   table and its pointers with acquire loads and take no lock. A filled slot never
 //   changes. A table more than half full is copied into one twice its size, which is
@@ -146,23 +147,21 @@ static_assert(no_static_name_is_rewritten(), "gensym_of returns compiled-in reco
 // The compiled-in records, in writable data: code may bind their `thing`.
 constinit StaticRecords g_static = make_static_records(std::make_index_sequence<kStaticCount>{});
 
-// A run-time record: the public two fields and the name's length; its text follows it.
+// A run-time record: the public two fields and a spare word.
 struct RuntimeRecord {
     kiv_symbol sym;
-    uint32_t len;
-    uint32_t spare;
-
-    char *text() { return reinterpret_cast<char *>(this + 1); }
+    void *spare;
 };
-static_assert(sizeof(RuntimeRecord) == 24);
+static_assert(sizeof(RuntimeRecord) * kRecordsPerBlock == kRecordBlockBytes);
 static_assert(std::atomic<RuntimeRecord *>::is_always_lock_free);
 
 struct Slot {
     std::atomic<RuntimeRecord *> rec;
+    const char *text;
     uint32_t hash;
-    uint32_t spare;
+    uint32_t len;
 };
-static_assert(sizeof(Slot) == 16);
+static_assert(sizeof(Slot) == 24);
 
 struct Table {
     size_t mask;   // slots - 1 (slots is a power of two)
@@ -202,9 +201,11 @@ inline bool maybe_static(uint32_t h)
     return (g_static_filter[b >> 6] >> (b & 63)) & 1u;
 }
 
-// The record pool, touched only under g_mutex (or by symboltable_init before g_ready).
-char *g_record_block = nullptr;
-size_t g_record_used = kRecordBlockBytes;
+// The pools, touched only under g_mutex (or by symboltable_init before g_ready).
+RuntimeRecord *g_record_block = nullptr;
+int g_records_used = kRecordsPerBlock;
+char *g_name_block = nullptr;
+size_t g_name_used = kNameBlockBytes;
 
 kiv_mutex g_mutex = nullptr;
 std::once_flag g_init_once;
@@ -295,7 +296,7 @@ kiv_symbol *symbol_lookup(const char *name, size_t len, uint32_t *hash)
         RuntimeRecord *r = slot.rec.load(std::memory_order_acquire);
         if (r == nullptr)
             return nullptr;
-        if (slot.hash == h && r->len == len && std::memcmp(r->text(), name, len) == 0)
+        if (slot.hash == h && slot.len == len && std::memcmp(slot.text, name, len) == 0)
             return &r->sym;
     }
 }
@@ -315,12 +316,14 @@ Table *table_new(unsigned bits)
 }
 
 // Puts r in a free slot of t, not yet published. Caller holds g_mutex.
-void table_place(Table *t, RuntimeRecord *r, uint32_t h, std::memory_order order)
+void table_place(Table *t, RuntimeRecord *r, const char *text, uint32_t h, uint32_t len, std::memory_order order)
 {
     size_t i = home_slot(t, h);
     while (t->slots[i].rec.load(std::memory_order_relaxed) != nullptr)
         i = (i + 1) & t->mask;
+    t->slots[i].text = text;
     t->slots[i].hash = h;
+    t->slots[i].len = len;
     t->slots[i].rec.store(r, order);
 }
 
@@ -337,36 +340,10 @@ Table *table_with_room()
     if (t != nullptr)
         for (size_t i = 0; i <= t->mask; ++i)
             if (RuntimeRecord *r = t->slots[i].rec.load(std::memory_order_relaxed))
-                table_place(bigger, r, t->slots[i].hash, std::memory_order_relaxed);
+                table_place(bigger, r, t->slots[i].text, t->slots[i].hash, t->slots[i].len, std::memory_order_relaxed);
     bigger->older = t;
     g_table.store(bigger, std::memory_order_release);
     return bigger;
-}
-
-// Room for a record of the given size, 8-aligned, not across a cache line when it fits
-// in one; null when memory ran out (the allocator has posted). Caller holds g_mutex.
-void *record_room(size_t bytes)
-{
-    if (bytes > kRecordBlockBytes / 4)
-        return sysmem_newptr(bytes); // a long name: a block of its own
-    for (int pass = 0; pass < 2; ++pass) {
-        if (g_record_used + bytes <= kRecordBlockBytes) {
-            size_t at = g_record_used;
-            const size_t line = (reinterpret_cast<uintptr_t>(g_record_block) + at) % 64;
-            if (bytes <= 64 && line + bytes > 64)
-                at += 64 - line;
-            if (at + bytes <= kRecordBlockBytes) {
-                g_record_used = at + bytes;
-                return g_record_block + at;
-            }
-        }
-        void *block = sysmem_newptr(kRecordBlockBytes);
-        if (block == nullptr)
-            return nullptr;
-        g_record_block = static_cast<char *>(block);
-        g_record_used = 0;
-    }
-    return nullptr;
 }
 
 // A new run-time record, published in the table; null when memory ran out (the
@@ -376,19 +353,30 @@ kiv_symbol *symbol_alloc(const char *name, size_t len, uint32_t hash)
     Table *t = table_with_room();
     if (t == nullptr)
         return nullptr;
-    const size_t bytes = (sizeof(RuntimeRecord) + len + 1 + 7) & ~size_t(7);
-    void *room = record_room(bytes);
-    if (room == nullptr)
-        return nullptr;
-    RuntimeRecord *r = new (room) RuntimeRecord;
-    char *text = r->text();
+    if (g_records_used >= kRecordsPerBlock) {
+        void *block = sysmem_newptrclear(kRecordBlockBytes);
+        if (block == nullptr)
+            return nullptr;
+        g_record_block = static_cast<RuntimeRecord *>(block);
+        g_records_used = 0;
+    }
+    if (len + 1 > kNameBlockBytes - g_name_used) {
+        void *block = sysmem_newptr(kNameBlockBytes);
+        if (block == nullptr)
+            return nullptr;
+        g_name_block = static_cast<char *>(block);
+        g_name_used = 0;
+    }
+    char *text = g_name_block + g_name_used;
     std::memcpy(text, name, len);
     text[len] = '\0';
+    g_name_used += len + 1;
+
+    RuntimeRecord *r = new (&g_record_block[g_records_used++]) RuntimeRecord;
     r->sym.name = text;
     r->sym.thing = nullptr;
-    r->len = static_cast<uint32_t>(len);
-    r->spare = 0;
-    table_place(t, r, hash, std::memory_order_release);
+    r->spare = nullptr;
+    table_place(t, r, text, hash, static_cast<uint32_t>(len), std::memory_order_release);
     ++g_table_count;
     return &r->sym;
 }
@@ -449,10 +437,14 @@ extern "C" KIV_EXPORT void symboltable_init(void)
     if (g_ready.load(std::memory_order_acquire))
         return;
     std::call_once(g_init_once, [] {
-        // The first pool block and table; when one cannot be had, the first insertion asks again.
-        if (void *block = sysmem_newptr(kRecordBlockBytes)) {
-            g_record_block = static_cast<char *>(block);
-            g_record_used = 0;
+        // The first pool blocks and table; when one cannot be had, the first insertion asks again.
+        if (void *block = sysmem_newptr(kNameBlockBytes)) {
+            g_name_block = static_cast<char *>(block);
+            g_name_used = 0;
+        }
+        if (void *block = sysmem_newptrclear(kRecordBlockBytes)) {
+            g_record_block = static_cast<RuntimeRecord *>(block);
+            g_records_used = 0;
         }
         g_table.store(table_new(15), std::memory_order_release);
         symboltable_addstatic();

@@ -13,7 +13,9 @@ namespace kiv::symtab {
 
 inline constexpr int kStaticCount = 533;          // compiled-in records; the last is ""
 inline constexpr int kStaticSlots = 1973;         // open-addressed table of those records
-inline constexpr size_t kRecordBlockBytes = 32768; // pool block of run-time records and their texts
+inline constexpr int kRecordsPerBlock = 160;      // run-time records per pool block
+inline constexpr int kRecordBlockBytes = 3840;
+inline constexpr int kNameBlockBytes = 32768;
 inline constexpr int kHashedBytes = 16;
 
 // The symbol hash of a name of len bytes: at most 16 bytes, each as a signed char, from
