@@ -9,9 +9,9 @@
 //   not compiled in, and skips the static table.
 // - Run-time records sit in g_table, open-addressed with linear probing: each slot holds
 //   a record, its text, the text's hash and length, so a probe reads no record and a
-//   hit reads only its text. Records (24 bytes each, as the public two fields and a
-//   spare) and texts are carved from their own pools in the order they are made. A slot is written in
-//   full before its record pointer is published by a release store; readers load the
+//   hit reads only its text. Records (24 bytes: the public two fields and a spare) and
+//   texts are carved from their own pools in the order they are made. A slot is written
+//   in full before its record pointer is published by a release store; readers load the
 //   table and its pointers with acquire loads and take no lock. A filled slot never
 //   changes. A table more than half full is copied into one twice its size, which is
 //   then published; the old one stays readable (a reader on it that misses looks again
@@ -315,7 +315,8 @@ Table *table_new(unsigned bits)
     return t;
 }
 
-// Puts r in a free slot of t, not yet published. Caller holds g_mutex.
+// Puts r in a free slot of t, its record pointer stored last, with the given order.
+// Caller holds g_mutex.
 void table_place(Table *t, RuntimeRecord *r, const char *text, uint32_t h, uint32_t len, std::memory_order order)
 {
     size_t i = home_slot(t, h);
