@@ -75,6 +75,10 @@ inline constexpr size_t kMaxNameLength = 32767; // longer names are cut to this
 // NUL and at the longest name, as gensym would make it of those bytes alone.
 kiv_symbol *gensym_len(const char *name, size_t len);
 
+// The symbol gensym gives for the text of s (s and its name not null): s itself,
+// without a lookup, when s is a compiled-in record.
+kiv_symbol *gensym_of(const kiv_symbol *s);
+
 } // namespace kiv::symtab
 
 // ---- Number text in the "C" locale, whatever locale the process or a toolkit has set ----

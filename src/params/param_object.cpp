@@ -113,7 +113,7 @@ kiv_symbol *joined(kiv_atom_long ac, kiv_atom *av)
     if (ac == 1 && av && atom_gettype(av) == KIV_A_SYM) {
         const kiv_symbol *s = atom_getsym(av);
         if (s && s->name && !std::strpbrk(s->name, " \t\n\v\f\r\"\\,;$"))
-            return s->name[0] ? gensym(s->name) : nullptr;
+            return s->name[0] ? kiv::symtab::gensym_of(s) : nullptr;
     }
     char *text = nullptr;
     kiv_atom_long size = 0;

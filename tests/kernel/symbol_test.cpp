@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +295,91 @@ TEST(Symbol, EightThreadsRacingGetOneRecordPerText)
             EXPECT_EQ(seen[t][i], seen[0][i]) << names[i];
     }
     EXPECT_EQ(symboltable_count(), before + kNames);
+}
+
+TEST(Symbol, TableGrowingUnderReadersLosesNoRecord)
+{
+    // Enough new names for the run-time table to be copied into bigger ones
+    // while other threads look up names made before.
+    constexpr int kWriters = 4;
+    constexpr int kPerWriter = 20000;
+    std::vector<std::string> old_names;
+    std::vector<kiv_symbol *> old_syms;
+    for (int i = 0; i < 64; ++i) {
+        old_names.push_back("grow_old_" + std::to_string(i));
+        old_syms.push_back(gensym(old_names.back().c_str()));
+    }
+    const kiv_atom_long before = symboltable_count();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::vector<kiv_symbol *>> made(kWriters, std::vector<kiv_symbol *>(kPerWriter));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kWriters; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerWriter; ++i)
+                made[t][i] = gensym(("grow_" + std::to_string(t) + "_" + std::to_string(i)).c_str());
+        });
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            while (!done.load()) {
+                for (size_t i = 0; i < old_names.size(); ++i)
+                    if (gensym(old_names[i].c_str()) != old_syms[i])
+                        wrong.fetch_add(1);
+                if (gensym("bang") != kiv_sym_bang())
+                    wrong.fetch_add(1);
+            }
+        });
+    for (int t = 0; t < kWriters; ++t)
+        threads[t].join();
+    done.store(true);
+    for (size_t t = kWriters; t < threads.size(); ++t)
+        threads[t].join();
+
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(symboltable_count(), before + kWriters * kPerWriter);
+    for (int t = 0; t < kWriters; ++t)
+        for (int i = 0; i < kPerWriter; ++i) {
+            const std::string text = "grow_" + std::to_string(t) + "_" + std::to_string(i);
+            ASSERT_NE(made[t][i], nullptr);
+            ASSERT_EQ(made[t][i]->name, text);
+            ASSERT_EQ(gensym(text.c_str()), made[t][i]);
+        }
+    for (size_t i = 0; i < old_names.size(); ++i)
+        EXPECT_EQ(gensym(old_names[i].c_str()), old_syms[i]);
+}
+
+TEST(Symbol, LengthsAroundTheWordSizeReadNoFurtherAndStayDistinct)
+{
+    // Each text in a buffer of exactly its length and its NUL, and each a
+    // prefix of the next: every length gets its own record.
+    const std::string all = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::vector<kiv_symbol *> syms;
+    for (size_t n = 1; n <= all.size(); ++n) {
+        std::unique_ptr<char[]> exact(new char[n + 1]);
+        std::memcpy(exact.get(), all.data(), n);
+        exact[n] = '\0';
+        kiv_symbol *s = gensym(exact.get());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->name, all.substr(0, n));
+        EXPECT_EQ(gensym(all.substr(0, n).c_str()), s);
+        EXPECT_EQ(std::strlen(s->name), n);
+        for (kiv_symbol *o : syms)
+            EXPECT_NE(o, s) << n;
+        syms.push_back(s);
+    }
+    // Texts differing in one byte anywhere, compiled-in names among them.
+    const char *const differ[] = {"ab", "ac", "abcd", "abce", "abcdefgh", "abcdefgi", "bbcdefgh",
+                                  "abcdefghi", "abcdefghj", "p", "q", "pack", "pacK", "int", "inu"};
+    std::vector<kiv_symbol *> seen;
+    for (const char *t : differ) {
+        kiv_symbol *s = gensym(t);
+        EXPECT_STREQ(s->name, t);
+        for (kiv_symbol *o : seen)
+            EXPECT_NE(o, s) << t;
+        seen.push_back(s);
+    }
+    EXPECT_EQ(gensym("int"), kiv_sym_int());
 }
 
 TEST(Symbol, CompareIsOneWhenBeforeOrEqual)
