@@ -1162,6 +1162,54 @@ TEST_F(Registration, WaitingUniqueNamesComeBackOnceEachInTheOrderTheyWent)
     EXPECT_EQ(symbol_unique(), names[40]);
 }
 
+namespace {
+
+// 0 when a name slated again in every way keeps its one place in the pool, in
+// a process where nothing was slated before: a name symbol_unique gave out,
+// registered under it in two name spaces (the first free first or last),
+// then 10040 names, and two of them registered and freed again by hand
+// while they wait. Else the step that failed.
+int unique_names_slated_once(bool taker_first)
+{
+    kiv_symbol *t = symbol_unique();
+    Client *a = make(cls_a(), 1), *b = make(cls_a(), 2);
+    if (object_register(S("nobox"), t, a) != a || object_register(S("box"), t, b) != b)
+        return 1;
+    freeobject(taker_first ? a : b);
+    freeobject(taker_first ? b : a);
+    const std::vector<kiv_symbol *> names = names_registered_and_freed(10040);
+    for (int i : {5, 30}) {
+        Client *again = make(cls_b(), i);
+        if (object_register(S("box"), names[size_t(i)], again) != again)
+            return 2;
+        freeobject(again);
+    }
+    std::unordered_set<kiv_symbol *> ours(names.begin(), names.end());
+    ours.insert(t);
+    std::vector<kiv_symbol *> back;
+    for (int guard = 0; guard < 20000; guard++) {
+        kiv_symbol *s = symbol_unique();
+        if (ours.count(s))
+            back.push_back(s);
+        else if (!back.empty())
+            break;
+    }
+    std::vector<kiv_symbol *> want = {t};
+    want.insert(want.end(), names.begin(), names.begin() + 40);
+    return back == want ? 0 : 3;
+}
+
+} // namespace
+
+// (in a child process each: a pool nothing was slated to before)
+TEST_F(Registration, ANameSlatedInEveryWayWaitsOnceInItsPlace)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool taker_first : {true, false})
+        EXPECT_EXIT(std::_Exit(unique_names_slated_once(taker_first)), ::testing::ExitedWithCode(0), "")
+            << taker_first;
+}
+
 // Whether a notice of x would reach no one but a given client follows the
 // clients x has as they come and go, and a notice then reaches that client
 // alone.

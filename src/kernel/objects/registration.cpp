@@ -72,7 +72,8 @@ struct RegObject {
     // in the order the waiting ones came
     RegObject *waitprev, *waitnext;
     bool waiting;
-    // whether the name is one symbol_unique made (false: not known)
+    // whether this registration took its name as symbol_unique gave it out
+    // (the name's sole one; false: not known)
     bool madeunique;
 };
 
@@ -162,18 +163,29 @@ private:
 
 // ---- the unique-name pool: oldest first, each name once, its own lock ----
 
-// The names in a ring (oldest at head) beside the set of them.
+// The names in a ring (oldest at head), and the set of them once a name may
+// come twice. A name symbol_unique gave out is not in the ring, and its one
+// registration that took it (a sole one) slates it once: while every name
+// slated came so, none can be there already. The first other one makes the
+// set, for good.
 struct UniquePool {
     ShortLock lock;
     std::vector<kiv_symbol *> ring; // a power of two long
     size_t head = 0, count = 0;
     kiv::PtrMap<kiv_symbol *, char> members;
+    bool mapped = false;
 
     size_t size() const { return count; }
-    // false when s is in the pool already
-    bool push(kiv_symbol *s)
+    // false when s is in the pool already (sole: s slated by the registration
+    // that took it from symbol_unique)
+    bool push(kiv_symbol *s, bool sole)
     {
-        if (!members.emplace(s, 1))
+        if (!sole && !mapped) {
+            for (size_t i = 0; i < count; i++)
+                members.emplace(ring[(head + i) & (ring.size() - 1)], 1);
+            mapped = true;
+        }
+        if (mapped && !members.emplace(s, 1))
             return false;
         if (count == ring.size()) {
             std::vector<kiv_symbol *> more(ring.empty() ? 64 : ring.size() * 2, nullptr);
@@ -191,7 +203,8 @@ struct UniquePool {
         kiv_symbol *s = ring[head];
         head = (head + 1) & (ring.size() - 1);
         count--;
-        members.erase(s);
+        if (mapped)
+            members.erase(s);
         return s;
     }
 };
@@ -1157,6 +1170,8 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         if (!rec)
             return nullptr;
         rec->madeunique = name == t_last_unique;
+        if (rec->madeunique)
+            t_last_unique = nullptr;
         if (!pending || !pending->add(rec))
             hashtab_store(table, name, rec);
         rec->object = x;
@@ -1281,7 +1296,7 @@ kiv_err unregister_live(void *x)
                 info->regname = nullptr;
                 if (g_pmap_used.load(std::memory_order_acquire))
                     hashtab_delete(g_pmap.load(), ptrkey(x));
-                const bool unique = rec->madeunique || unique_shape(name);
+                const bool sole = rec->madeunique, unique = sole || unique_shape(name);
                 // (one still waiting goes as its table entry would go)
                 // (and only once: a client told of the free may have
                 // unregistered x meanwhile)
@@ -1294,7 +1309,7 @@ kiv_err unregister_live(void *x)
                 if (unique) {
                     UniquePool *p = unique_pool(true);
                     std::lock_guard<ShortLock> g(p->lock);
-                    if (!p->push(name) && registry_debug())
+                    if (!p->push(name, sole) && registry_debug())
                         post("object_unregister: unique sym %s is already in the unique pool", nm(name));
                     if (registry_debug())
                         post("object_unregister: slating unique sym %s for reuse", nm(name));
