@@ -72,6 +72,8 @@ struct RegObject {
     // in the order the waiting ones came
     RegObject *waitprev, *waitnext;
     bool waiting;
+    // waiting, but not yet entered by its name (PendingNames::unlisted)
+    bool unlisted;
     // whether this registration took its name as symbol_unique gave it out
     // (the name's sole one; false: not known)
     bool madeunique;
@@ -233,6 +235,11 @@ struct PendingNames {
     ShortLock lock;
     kiv::PtrMap<kiv_symbol *, RegObject *> byname;
     RegObject *first = nullptr, *last = nullptr;
+    // The first of the waiting ones not yet in byname: they come last, and
+    // enter it at the next lookup by name (a name nobody asked for is never
+    // entered nor taken out). Only a registration no other can share its
+    // name with waits so.
+    RegObject *unlisted = nullptr;
     std::atomic<bool> eager{false};
     // whether the table may hold registrations: some moved in, or it was
     // handed out (until then it holds none)
@@ -243,21 +250,24 @@ struct PendingNames {
     RegObject *find(kiv_symbol *name)
     {
         std::lock_guard<ShortLock> g(lock);
-        return find_held(name);
+        return lookup_held(name);
     }
-    // find under the registration lock, which every change holds
-    RegObject *find_held(kiv_symbol *name) const
-    {
-        RegObject *const *r = byname.find(name);
-        return r ? *r : nullptr;
-    }
+    // find under the registration lock
+    RegObject *find_held(kiv_symbol *name) { return find(name); }
     // false when the name space waits no more: r goes into the table
-    bool add(RegObject *r)
+    // (listed: r enters byname now)
+    bool add(RegObject *r, bool listed)
     {
         std::lock_guard<ShortLock> g(lock);
         if (eager.load(std::memory_order_relaxed))
             return false;
-        byname.emplace(r->name, r);
+        if (listed) {
+            list_held();
+            byname.emplace(r->name, r);
+        } else if (!unlisted) {
+            unlisted = r;
+        }
+        r->unlisted = !listed;
         r->waiting = true;
         r->waitnext = nullptr;
         r->waitprev = last;
@@ -269,24 +279,16 @@ struct PendingNames {
     bool remove(RegObject *r)
     {
         std::lock_guard<ShortLock> g(lock);
-        if (!r->waiting || find_held(r->name) != r)
+        if (!r->waiting || lookup_held(r->name) != r)
             return false;
-        byname.erase(r->name);
-        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
-        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
-        r->waiting = false;
-        r->waitprev = r->waitnext = nullptr;
+        unlink_held(r);
         return true;
     }
     // remove of r, found waiting under the registration lock
     void take(RegObject *r)
     {
         std::lock_guard<ShortLock> g(lock);
-        byname.erase(r->name);
-        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
-        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
-        r->waiting = false;
-        r->waitprev = r->waitnext = nullptr;
+        unlink_held(r);
     }
     // Moves the waiting ones into table, oldest first; for good, the name
     // space waits no more.
@@ -302,11 +304,44 @@ struct PendingNames {
         for (RegObject *r = first, *next = nullptr; r; r = next) {
             next = r->waitnext;
             r->waiting = false;
+            r->unlisted = false;
             r->waitprev = r->waitnext = nullptr;
             hashtab_store(table, r->name, r);
         }
-        first = last = nullptr;
+        first = last = unlisted = nullptr;
         byname.clear();
+    }
+
+private:
+    // (the rest with the lock held)
+    void list_held()
+    {
+        for (RegObject *r = unlisted; r; r = r->waitnext) {
+            byname.emplace(r->name, r);
+            r->unlisted = false;
+        }
+        unlisted = nullptr;
+    }
+    RegObject *lookup_held(kiv_symbol *name)
+    {
+        if (unlisted)
+            list_held();
+        RegObject *const *r = byname.find(name);
+        return r ? *r : nullptr;
+    }
+    void unlink_held(RegObject *r)
+    {
+        if (r->unlisted) {
+            if (unlisted == r)
+                unlisted = r->waitnext;
+            r->unlisted = false;
+        } else {
+            byname.erase(r->name);
+        }
+        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
+        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
+        r->waiting = false;
+        r->waitprev = r->waitnext = nullptr;
     }
 };
 
@@ -323,6 +358,20 @@ PendingNames *pending_of(kiv_symbol *ns)
 {
     const RegSyms &s = rsyms();
     return ns == s.nobox ? pending_names(0) : ns == s.box ? pending_names(1) : nullptr;
+}
+
+// Whether a registration under a unique-shaped name symbol_unique did not
+// give out, or under one it gave out again, was ever made (for good; under
+// the registration lock). Until then a name symbol_unique gave out has no
+// registration until the one that takes it.
+std::atomic<bool> g_unique_shared{false};
+
+// Whether the name symbol_unique last gave this thread is sure to have no
+// registration in the name space whose waiting ones are pending: one never
+// shared, and a table that holds none.
+inline bool name_alone(PendingNames *pending)
+{
+    return pending && !g_unique_shared.load(std::memory_order_relaxed) && !pending->table_used();
 }
 
 // ---- records ----
@@ -389,6 +438,7 @@ RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_sy
         r->smallwalks = 0;
         r->waitprev = r->waitnext = nullptr;
         r->waiting = false;
+        r->unlisted = false;
     } else if (!(r = static_cast<RegObject *>(object_alloc(g_reg_class)))) {
         return nullptr;
     }
@@ -1112,7 +1162,9 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         ns = s.nobox;
     if (registry_debug())
         post("registering: %s in %p", nm(name), static_cast<void *>(ns));
-    if (refsym_prefixed(nm(name))) {
+    // (a name as symbol_unique gave it out has its shape, no prefix)
+    const bool given = name == t_last_unique;
+    if (!given && refsym_prefixed(nm(name))) {
         error("object_register: trying to register object using single symbol registered object syntax %s", nm(name));
         return x;
     }
@@ -1124,6 +1176,7 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
     {
         RegLock lock;
         bool held = false;
+        const bool alone = given && name_alone(pending);
         kiv_obex_info *info = obex_info_at(obex);
         if (info && (info->flags & KIV_OBEX_REGISTERED)) {
             if (info->regnamespace != ns) {
@@ -1139,10 +1192,10 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             }
             held = object_unregister(x) != 0;
         }
-        // (find_record, in the table at hand)
-        RegObject *existing = pending ? pending->find_held(name) : nullptr;
+        // (find_record, in the table at hand; a name alone finds none)
+        RegObject *existing = pending && !alone ? pending->find_held(name) : nullptr;
         void *found = nullptr;
-        if (!existing && (!pending || pending->table_used()) && hashtab_getsize(table) &&
+        if (!existing && !alone && (!pending || pending->table_used()) && hashtab_getsize(table) &&
             hashtab_lookup(table, name, &found) == 0)
             existing = static_cast<RegObject *>(found);
         if (existing && existing->object != x) {
@@ -1169,10 +1222,15 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         rec = reg_object_new(x, made, ns, name);
         if (!rec)
             return nullptr;
+        // (the registration that takes a name symbol_unique gave out is its
+        // sole one: the next under it is not)
         rec->madeunique = name == t_last_unique;
         if (rec->madeunique)
             t_last_unique = nullptr;
-        if (!pending || !pending->add(rec))
+        else if (!g_unique_shared.load(std::memory_order_relaxed) && unique_shape(name))
+            g_unique_shared.store(true, std::memory_order_relaxed);
+        // (a name alone is entered by name only once a lookup asks)
+        if (!pending || !pending->add(rec, !(alone && !held && rec->madeunique)))
             hashtab_store(table, name, rec);
         rec->object = x;
         if (made) {
@@ -1331,7 +1389,8 @@ extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_sym
 {
     if (!ns || !name || !x)
         return nullptr;
-    if (!object_findregistered(ns, name)) {
+    // (a name symbol_unique gave out and nothing took is free)
+    if ((name == t_last_unique && name_alone(pending_of(ns))) || !object_findregistered(ns, name)) {
         object_register(ns, name, x);
         return name;
     }
