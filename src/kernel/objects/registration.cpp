@@ -831,8 +831,14 @@ bool freeobject_release(void *x)
     kiv_class *c = kobj_class(x);
     kiv_obex_info *info = c ? obex_info_live(x, c) : nullptr;
     const bool plain = info == nullptr;
+    // (the info record's first line, read next, comes while its count is
+    // changed; the registration record while the object hears its going)
+    if (!plain)
+        __builtin_prefetch(info);
     if (!plain && !release_count_with(info))
         return false;
+    if (!plain && info->reg)
+        __builtin_prefetch(info->reg);
     if (!plain)
         notify_live(x, info, rsyms().willfree, nullptr);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
@@ -1337,6 +1343,13 @@ kiv_err unregister_live(void *x)
                          int(rec->count));
                 if (rec->count >= 1)
                     return KIV_ERR_GENERIC;
+                // (its neighbours in the waiting order are written as it goes)
+                if (waiting) {
+                    if (rec->waitprev)
+                        __builtin_prefetch(&rec->waitprev->waitnext, 1);
+                    if (rec->waitnext)
+                        __builtin_prefetch(&rec->waitnext->waitprev, 1);
+                }
                 notify_live(x, info, rsyms().free, nullptr);
                 if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->clients) {
                     kiv_linklist *l = hashtab_tolinklist(rec->clients, nullptr);
