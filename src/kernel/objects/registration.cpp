@@ -423,6 +423,15 @@ void reg_object_drop(RegObject *rec)
     g_spare_records[g_spare_count++] = rec;
 }
 
+// Asks for the lines of record r, to be written.
+inline void prefetch_record(RegObject *r)
+{
+    const char *p = reinterpret_cast<const char *>(r);
+    for (size_t at = 0; at < sizeof(RegObject); at += 64)
+        __builtin_prefetch(p + at, 1);
+    __builtin_prefetch(p + sizeof(RegObject) - 1, 1);
+}
+
 RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_symbol *name)
 {
     if (!info) {
@@ -432,6 +441,9 @@ RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_sy
     RegObject *r;
     if (g_spare_count) {
         r = g_spare_records[--g_spare_count];
+        // (the next one is written by the next registration)
+        if (g_spare_count)
+            prefetch_record(g_spare_records[g_spare_count - 1]);
         r->clients = nullptr;
         r->hadclients = false;
         r->singlemute = nullptr;
@@ -831,10 +843,12 @@ bool freeobject_release(void *x)
     kiv_class *c = kobj_class(x);
     kiv_obex_info *info = c ? obex_info_live(x, c) : nullptr;
     const bool plain = info == nullptr;
-    // (the info record's first line, read next, comes while its count is
-    // changed; the registration record while the object hears its going)
-    if (!plain)
+    // (the info record's lines read next come while its count is changed;
+    // the registration record while the object hears its going)
+    if (!plain) {
         __builtin_prefetch(info);
+        __builtin_prefetch(&info->reg);
+    }
     if (!plain && !release_count_with(info))
         return false;
     if (!plain && info->reg)
