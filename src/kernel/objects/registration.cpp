@@ -846,13 +846,13 @@ bool freeobject_release(void *x)
     // (the info record's lines read next come while its count is changed;
     // the registration record while the object hears its going)
     if (!plain) {
-        __builtin_prefetch(info);
-        __builtin_prefetch(&info->reg);
+        __builtin_prefetch(info, 1);
+        __builtin_prefetch(&info->reg, 1);
     }
     if (!plain && !release_count_with(info))
         return false;
     if (!plain && info->reg)
-        __builtin_prefetch(info->reg);
+        prefetch_record(static_cast<RegObject *>(info->reg));
     if (!plain)
         notify_live(x, info, rsyms().willfree, nullptr);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
