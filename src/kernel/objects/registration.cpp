@@ -44,40 +44,44 @@ bool unique_shape(kiv_symbol *s)
 
 namespace {
 
+// (112 bytes: its slot starts on a cache line. What unregistering reads
+// first sits in the first line, the clients and the waiting order in the
+// second.)
 struct RegObject {
     kiv_object ob;
     kiv_symbol *name;
     kiv_symbol *name_space;
     void *object;
     kiv_int32 count;
-    // Made with a second client: a sole client, until then, is only single
-    // (atomic access).
-    kiv_hashtab *clients;
     // whether a client was ever attached (a table would have been made;
     // atomic access)
     bool hadclients;
-    // The client while the table holds exactly one (null otherwise), and the
-    // slot it sits in: set under the registration lock, read by delivery.
-    void *single;
-    kiv_int32 singleslot;
-    // single again once a delivery found it has no notify method (kept by
-    // its store for good), so that later notices pass it by; cleared with
-    // single
-    void *singlemute;
-    // notices to several clients told from a small clients table's own
-    // entries: past kSmallWalks the table moves into slot lists, whose walk
-    // is the cheaper one for a table told often (atomic access)
-    kiv_int32 smallwalks;
-    // while it waits outside its name table (PendingNames): its neighbours
-    // in the order the waiting ones came
-    RegObject *waitprev, *waitnext;
+    // while it waits outside its name table (PendingNames)
     bool waiting;
     // waiting, but not yet entered by its name (PendingNames::unlisted)
     bool unlisted;
     // whether this registration took its name as symbol_unique gave it out
     // (the name's sole one; false: not known)
     bool madeunique;
+    // Made with a second client: a sole client, until then, is only single
+    // (atomic access).
+    kiv_hashtab *clients;
+    // The client while the table holds exactly one (null otherwise), and the
+    // slot it sits in: set under the registration lock, read by delivery.
+    void *single;
+    // single again once a delivery found it has no notify method (kept by
+    // its store for good), so that later notices pass it by; cleared with
+    // single
+    void *singlemute;
+    // its neighbours in the order the waiting ones came
+    RegObject *waitprev, *waitnext;
+    kiv_int32 singleslot;
+    // notices to several clients told from a small clients table's own
+    // entries: past kSmallWalks the table moves into slot lists, whose walk
+    // is the cheaper one for a table told often (atomic access)
+    kiv_int32 smallwalks;
 };
+static_assert(sizeof(RegObject) + 8 <= 128, "a record's slot is 128 bytes, line-aligned");
 
 constexpr kiv_int32 kSmallWalks = 4;
 
