@@ -1162,6 +1162,54 @@ TEST_F(Registration, WaitingUniqueNamesComeBackOnceEachInTheOrderTheyWent)
     EXPECT_EQ(symbol_unique(), names[40]);
 }
 
+namespace {
+
+// 0 when a name slated again in every way keeps its one place in the pool, in
+// a process where nothing was slated before: a name symbol_unique gave out,
+// registered under it in two name spaces (the first free first or last),
+// then 10040 names, and two of them registered and freed again by hand
+// while they wait. Else the step that failed.
+int unique_names_slated_once(bool taker_first)
+{
+    kiv_symbol *t = symbol_unique();
+    Client *a = make(cls_a(), 1), *b = make(cls_a(), 2);
+    if (object_register(S("nobox"), t, a) != a || object_register(S("box"), t, b) != b)
+        return 1;
+    freeobject(taker_first ? a : b);
+    freeobject(taker_first ? b : a);
+    const std::vector<kiv_symbol *> names = names_registered_and_freed(10040);
+    for (int i : {5, 30}) {
+        Client *again = make(cls_b(), i);
+        if (object_register(S("box"), names[size_t(i)], again) != again)
+            return 2;
+        freeobject(again);
+    }
+    std::unordered_set<kiv_symbol *> ours(names.begin(), names.end());
+    ours.insert(t);
+    std::vector<kiv_symbol *> back;
+    for (int guard = 0; guard < 20000; guard++) {
+        kiv_symbol *s = symbol_unique();
+        if (ours.count(s))
+            back.push_back(s);
+        else if (!back.empty())
+            break;
+    }
+    std::vector<kiv_symbol *> want = {t};
+    want.insert(want.end(), names.begin(), names.begin() + 40);
+    return back == want ? 0 : 3;
+}
+
+} // namespace
+
+// (in a child process each: a pool nothing was slated to before)
+TEST_F(Registration, ANameSlatedInEveryWayWaitsOnceInItsPlace)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool taker_first : {true, false})
+        EXPECT_EXIT(std::_Exit(unique_names_slated_once(taker_first)), ::testing::ExitedWithCode(0), "")
+            << taker_first;
+}
+
 // Whether a notice of x would reach no one but a given client follows the
 // clients x has as they come and go, and a notice then reaches that client
 // alone.
@@ -1706,4 +1754,124 @@ TEST_F(Registration, WaitingAndListedRegistrationsAnswerAlike)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(waiting_and_listed_registrations_answer_alike()), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// 0 when registrations under names as symbol_unique gave them out, among
+// others, answer every lookup, come and go wherever they stand, and list in
+// the order of a table holding them all along, in "box" and "nobox", in a
+// process where no unique-shaped name was registered by hand before (and
+// then one is). Else the step that failed.
+int given_names_answer_as_others()
+{
+    for (kiv_symbol *ns : {S("nobox"), S("box")}) {
+        kiv_hashtab *model = hashtab_new(10007);
+        hashtab_flags(model, KIV_HT_NOTOBJ);
+        std::vector<Client *> held;
+        std::vector<kiv_symbol *> names;
+        auto keep = [&](kiv_symbol *n, Client *c) {
+            hashtab_storeflags(model, n, c, KIV_HT_NOTOBJ);
+            held.push_back(c);
+            names.push_back(n);
+        };
+        auto add = [&](kiv_symbol *n) {
+            Client *c = make(cls_a(), int(held.size()));
+            if (object_register(ns, n, c) != c)
+                return false;
+            keep(n, c);
+            return true;
+        };
+        auto drop = [&](size_t i) {
+            freeobject(held[i]);
+            hashtab_chuckkey(model, names[i]);
+            held[i] = nullptr;
+        };
+        auto answers = [&] {
+            for (size_t i = 0; i < held.size(); i++) {
+                kiv_symbol *rns = nullptr, *rname = nullptr;
+                if (object_findregistered(ns, names[i]) != held[i])
+                    return false;
+                if (held[i] && (object_findregisteredbyptr(&rns, &rname, held[i]) != 0 || rns != ns ||
+                                rname != names[i] || regcount(ns, names[i]) != 1))
+                    return false;
+            }
+            return true;
+        };
+        const std::string tag = std::string("regtest_given_") + ns->name + "_";
+        for (int i = 0; i < 10; i++)
+            if (!add(symbol_unique()))
+                return 1;
+        for (size_t i : {0, 4, 9})
+            drop(i);
+        if (!add(S((tag + "a").c_str())))
+            return 2;
+        for (int i = 0; i < 10; i++)
+            if (!add(symbol_unique()))
+                return 3;
+        drop(11);
+        drop(2);
+        if (!answers())
+            return 4;
+        for (int i = 0; i < 5; i++)
+            if (!add(symbol_unique()))
+                return 5;
+        drop(held.size() - 1);
+        // a name given out goes through object_register_unique as it is; one
+        // taken gets the next index
+        Client *u = make(cls_a(), 100), *v = make(cls_b(), 101);
+        kiv_symbol *un = symbol_unique();
+        if (object_register_unique(ns, un, u) != un)
+            return 6;
+        keep(un, u);
+        kiv_symbol *vn = object_register_unique(ns, names[1], v);
+        if (vn != S((std::string(names[1]->name) + "[1]").c_str()))
+            return 7;
+        keep(vn, v);
+        // the same class under a name taken shares its registration (the
+        // offer freed)
+        if (object_register(ns, names[3], make(cls_a(), 102)) != held[3] || regcount(ns, names[3]) != 2)
+            return 8;
+        freeobject(held[3]);
+        if (regcount(ns, names[3]) != 1 || object_findregistered(ns, names[3]) != held[3])
+            return 9;
+        // a unique-shaped name registered by hand, then given ones again
+        if (!add(S(ns == S("box") ? "u271000001" : "u271000002")))
+            return 10;
+        for (int i = 0; i < 3; i++)
+            if (!add(symbol_unique()))
+                return 11;
+        drop(13);
+        if (!answers())
+            return 12;
+        std::unordered_set<kiv_symbol *> mine(names.begin(), names.end());
+        kiv_atom_long n = 0, m = 0;
+        kiv_symbol **got = nullptr, **want = nullptr;
+        if (object_register_getnames(ns, &n, &got) != 0 || hashtab_getkeys(model, &m, &want) != 0)
+            return 13;
+        std::vector<kiv_symbol *> listed;
+        for (kiv_atom_long i = 0; i < n; i++)
+            if (mine.count(got[i]))
+                listed.push_back(got[i]);
+        const bool same = listed == std::vector<kiv_symbol *>(want, want + m);
+        sysmem_freeptr(got);
+        sysmem_freeptr(want);
+        if (!same)
+            return 14;
+        for (size_t i = 0; i < held.size(); i++)
+            if (held[i])
+                drop(i);
+        if (!answers())
+            return 15;
+        freeobject(model);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Registration, GivenUniqueNamesAnswerAsOthers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(given_names_answer_as_others()), ::testing::ExitedWithCode(0), "");
 }

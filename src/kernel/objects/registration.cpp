@@ -44,37 +44,44 @@ bool unique_shape(kiv_symbol *s)
 
 namespace {
 
+// (112 bytes: its slot starts on a cache line. What unregistering reads
+// first sits in the first line, the clients and the waiting order in the
+// second.)
 struct RegObject {
     kiv_object ob;
     kiv_symbol *name;
     kiv_symbol *name_space;
     void *object;
     kiv_int32 count;
-    // Made with a second client: a sole client, until then, is only single
-    // (atomic access).
-    kiv_hashtab *clients;
     // whether a client was ever attached (a table would have been made;
     // atomic access)
     bool hadclients;
+    // while it waits outside its name table (PendingNames)
+    bool waiting;
+    // waiting, but not yet entered by its name (PendingNames::unlisted)
+    bool unlisted;
+    // whether this registration took its name as symbol_unique gave it out
+    // (the name's sole one; false: not known)
+    bool madeunique;
+    // Made with a second client: a sole client, until then, is only single
+    // (atomic access).
+    kiv_hashtab *clients;
     // The client while the table holds exactly one (null otherwise), and the
     // slot it sits in: set under the registration lock, read by delivery.
     void *single;
-    kiv_int32 singleslot;
     // single again once a delivery found it has no notify method (kept by
     // its store for good), so that later notices pass it by; cleared with
     // single
     void *singlemute;
+    // its neighbours in the order the waiting ones came
+    RegObject *waitprev, *waitnext;
+    kiv_int32 singleslot;
     // notices to several clients told from a small clients table's own
     // entries: past kSmallWalks the table moves into slot lists, whose walk
     // is the cheaper one for a table told often (atomic access)
     kiv_int32 smallwalks;
-    // while it waits outside its name table (PendingNames): its neighbours
-    // in the order the waiting ones came
-    RegObject *waitprev, *waitnext;
-    bool waiting;
-    // whether the name is one symbol_unique made (false: not known)
-    bool madeunique;
 };
+static_assert(sizeof(RegObject) + 8 <= 128, "a record's slot is 128 bytes, line-aligned");
 
 constexpr kiv_int32 kSmallWalks = 4;
 
@@ -162,18 +169,29 @@ private:
 
 // ---- the unique-name pool: oldest first, each name once, its own lock ----
 
-// The names in a ring (oldest at head) beside the set of them.
+// The names in a ring (oldest at head), and the set of them once a name may
+// come twice. A name symbol_unique gave out is not in the ring, and its one
+// registration that took it (a sole one) slates it once: while every name
+// slated came so, none can be there already. The first other one makes the
+// set, for good.
 struct UniquePool {
     ShortLock lock;
     std::vector<kiv_symbol *> ring; // a power of two long
     size_t head = 0, count = 0;
     kiv::PtrMap<kiv_symbol *, char> members;
+    bool mapped = false;
 
     size_t size() const { return count; }
-    // false when s is in the pool already
-    bool push(kiv_symbol *s)
+    // false when s is in the pool already (sole: s slated by the registration
+    // that took it from symbol_unique)
+    bool push(kiv_symbol *s, bool sole)
     {
-        if (!members.emplace(s, 1))
+        if (!sole && !mapped) {
+            for (size_t i = 0; i < count; i++)
+                members.emplace(ring[(head + i) & (ring.size() - 1)], 1);
+            mapped = true;
+        }
+        if (mapped && !members.emplace(s, 1))
             return false;
         if (count == ring.size()) {
             std::vector<kiv_symbol *> more(ring.empty() ? 64 : ring.size() * 2, nullptr);
@@ -191,7 +209,8 @@ struct UniquePool {
         kiv_symbol *s = ring[head];
         head = (head + 1) & (ring.size() - 1);
         count--;
-        members.erase(s);
+        if (mapped)
+            members.erase(s);
         return s;
     }
 };
@@ -220,6 +239,11 @@ struct PendingNames {
     ShortLock lock;
     kiv::PtrMap<kiv_symbol *, RegObject *> byname;
     RegObject *first = nullptr, *last = nullptr;
+    // The first of the waiting ones not yet in byname: they come last, and
+    // enter it at the next lookup by name (a name nobody asked for is never
+    // entered nor taken out). Only a registration no other can share its
+    // name with waits so.
+    RegObject *unlisted = nullptr;
     std::atomic<bool> eager{false};
     // whether the table may hold registrations: some moved in, or it was
     // handed out (until then it holds none)
@@ -230,21 +254,24 @@ struct PendingNames {
     RegObject *find(kiv_symbol *name)
     {
         std::lock_guard<ShortLock> g(lock);
-        return find_held(name);
+        return lookup_held(name);
     }
-    // find under the registration lock, which every change holds
-    RegObject *find_held(kiv_symbol *name) const
-    {
-        RegObject *const *r = byname.find(name);
-        return r ? *r : nullptr;
-    }
+    // find under the registration lock
+    RegObject *find_held(kiv_symbol *name) { return find(name); }
     // false when the name space waits no more: r goes into the table
-    bool add(RegObject *r)
+    // (listed: r enters byname now)
+    bool add(RegObject *r, bool listed)
     {
         std::lock_guard<ShortLock> g(lock);
         if (eager.load(std::memory_order_relaxed))
             return false;
-        byname.emplace(r->name, r);
+        if (listed) {
+            list_held();
+            byname.emplace(r->name, r);
+        } else if (!unlisted) {
+            unlisted = r;
+        }
+        r->unlisted = !listed;
         r->waiting = true;
         r->waitnext = nullptr;
         r->waitprev = last;
@@ -256,24 +283,16 @@ struct PendingNames {
     bool remove(RegObject *r)
     {
         std::lock_guard<ShortLock> g(lock);
-        if (!r->waiting || find_held(r->name) != r)
+        if (!r->waiting || lookup_held(r->name) != r)
             return false;
-        byname.erase(r->name);
-        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
-        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
-        r->waiting = false;
-        r->waitprev = r->waitnext = nullptr;
+        unlink_held(r);
         return true;
     }
     // remove of r, found waiting under the registration lock
     void take(RegObject *r)
     {
         std::lock_guard<ShortLock> g(lock);
-        byname.erase(r->name);
-        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
-        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
-        r->waiting = false;
-        r->waitprev = r->waitnext = nullptr;
+        unlink_held(r);
     }
     // Moves the waiting ones into table, oldest first; for good, the name
     // space waits no more.
@@ -289,11 +308,44 @@ struct PendingNames {
         for (RegObject *r = first, *next = nullptr; r; r = next) {
             next = r->waitnext;
             r->waiting = false;
+            r->unlisted = false;
             r->waitprev = r->waitnext = nullptr;
             hashtab_store(table, r->name, r);
         }
-        first = last = nullptr;
+        first = last = unlisted = nullptr;
         byname.clear();
+    }
+
+private:
+    // (the rest with the lock held)
+    void list_held()
+    {
+        for (RegObject *r = unlisted; r; r = r->waitnext) {
+            byname.emplace(r->name, r);
+            r->unlisted = false;
+        }
+        unlisted = nullptr;
+    }
+    RegObject *lookup_held(kiv_symbol *name)
+    {
+        if (unlisted)
+            list_held();
+        RegObject *const *r = byname.find(name);
+        return r ? *r : nullptr;
+    }
+    void unlink_held(RegObject *r)
+    {
+        if (r->unlisted) {
+            if (unlisted == r)
+                unlisted = r->waitnext;
+            r->unlisted = false;
+        } else {
+            byname.erase(r->name);
+        }
+        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
+        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
+        r->waiting = false;
+        r->waitprev = r->waitnext = nullptr;
     }
 };
 
@@ -310,6 +362,20 @@ PendingNames *pending_of(kiv_symbol *ns)
 {
     const RegSyms &s = rsyms();
     return ns == s.nobox ? pending_names(0) : ns == s.box ? pending_names(1) : nullptr;
+}
+
+// Whether a registration under a unique-shaped name symbol_unique did not
+// give out, or under one it gave out again, was ever made (for good; under
+// the registration lock). Until then a name symbol_unique gave out has no
+// registration until the one that takes it.
+std::atomic<bool> g_unique_shared{false};
+
+// Whether the name symbol_unique last gave this thread is sure to have no
+// registration in the name space whose waiting ones are pending: one never
+// shared, and a table that holds none.
+inline bool name_alone(PendingNames *pending)
+{
+    return pending && !g_unique_shared.load(std::memory_order_relaxed) && !pending->table_used();
 }
 
 // ---- records ----
@@ -361,6 +427,15 @@ void reg_object_drop(RegObject *rec)
     g_spare_records[g_spare_count++] = rec;
 }
 
+// Asks for the lines of record r, to be written.
+inline void prefetch_record(RegObject *r)
+{
+    const char *p = reinterpret_cast<const char *>(r);
+    for (size_t at = 0; at < sizeof(RegObject); at += 64)
+        __builtin_prefetch(p + at, 1);
+    __builtin_prefetch(p + sizeof(RegObject) - 1, 1);
+}
+
 RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_symbol *name)
 {
     if (!info) {
@@ -370,12 +445,16 @@ RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_sy
     RegObject *r;
     if (g_spare_count) {
         r = g_spare_records[--g_spare_count];
+        // (the next one is written by the next registration)
+        if (g_spare_count)
+            prefetch_record(g_spare_records[g_spare_count - 1]);
         r->clients = nullptr;
         r->hadclients = false;
         r->singlemute = nullptr;
         r->smallwalks = 0;
         r->waitprev = r->waitnext = nullptr;
         r->waiting = false;
+        r->unlisted = false;
     } else if (!(r = static_cast<RegObject *>(object_alloc(g_reg_class)))) {
         return nullptr;
     }
@@ -774,8 +853,16 @@ bool freeobject_release(void *x)
         __builtin_prefetch(static_cast<kiv_hashtab *>(obex) + 1, 1);
     kiv_obex_info *info = obex_info_at(obex);
     const bool plain = info == nullptr;
+    // (the info record's lines read next come while its count is changed;
+    // the registration record while the object hears its going)
+    if (!plain) {
+        __builtin_prefetch(info, 1);
+        __builtin_prefetch(&info->reg, 1);
+    }
     if (!plain && !release_count_with(info))
         return false;
+    if (!plain && info->reg)
+        prefetch_record(static_cast<RegObject *>(info->reg));
     if (!plain)
         notify_live(x, info, rsyms().willfree, nullptr);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
@@ -1105,7 +1192,9 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         ns = s.nobox;
     if (registry_debug())
         post("registering: %s in %p", nm(name), static_cast<void *>(ns));
-    if (refsym_prefixed(nm(name))) {
+    // (a name as symbol_unique gave it out has its shape, no prefix)
+    const bool given = name == t_last_unique;
+    if (!given && refsym_prefixed(nm(name))) {
         error("object_register: trying to register object using single symbol registered object syntax %s", nm(name));
         return x;
     }
@@ -1117,6 +1206,7 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
     {
         RegLock lock;
         bool held = false;
+        const bool alone = given && name_alone(pending);
         kiv_obex_info *info = obex_info_at(obex);
         if (info && (info->flags & KIV_OBEX_REGISTERED)) {
             if (info->regnamespace != ns) {
@@ -1132,10 +1222,10 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             }
             held = object_unregister(x) != 0;
         }
-        // (find_record, in the table at hand)
-        RegObject *existing = pending ? pending->find_held(name) : nullptr;
+        // (find_record, in the table at hand; a name alone finds none)
+        RegObject *existing = pending && !alone ? pending->find_held(name) : nullptr;
         void *found = nullptr;
-        if (!existing && (!pending || pending->table_used()) && hashtab_getsize(table) &&
+        if (!existing && !alone && (!pending || pending->table_used()) && hashtab_getsize(table) &&
             hashtab_lookup(table, name, &found) == 0)
             existing = static_cast<RegObject *>(found);
         if (existing && existing->object != x) {
@@ -1162,8 +1252,15 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         rec = reg_object_new(x, made, ns, name);
         if (!rec)
             return nullptr;
+        // (the registration that takes a name symbol_unique gave out is its
+        // sole one: the next under it is not)
         rec->madeunique = name == t_last_unique;
-        if (!pending || !pending->add(rec))
+        if (rec->madeunique)
+            t_last_unique = nullptr;
+        else if (!g_unique_shared.load(std::memory_order_relaxed) && unique_shape(name))
+            g_unique_shared.store(true, std::memory_order_relaxed);
+        // (a name alone is entered by name only once a lookup asks)
+        if (!pending || !pending->add(rec, !(alone && !held && rec->madeunique)))
             hashtab_store(table, name, rec);
         rec->object = x;
         if (made) {
@@ -1270,6 +1367,13 @@ kiv_err unregister_live(void *x)
                          int(rec->count));
                 if (rec->count >= 1)
                     return KIV_ERR_GENERIC;
+                // (its neighbours in the waiting order are written as it goes)
+                if (waiting) {
+                    if (rec->waitprev)
+                        __builtin_prefetch(&rec->waitprev->waitnext, 1);
+                    if (rec->waitnext)
+                        __builtin_prefetch(&rec->waitnext->waitprev, 1);
+                }
                 notify_live(x, info, rsyms().free, nullptr);
                 if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->clients) {
                     kiv_linklist *l = hashtab_tolinklist(rec->clients, nullptr);
@@ -1287,7 +1391,7 @@ kiv_err unregister_live(void *x)
                 info->regname = nullptr;
                 if (g_pmap_used.load(std::memory_order_acquire))
                     hashtab_delete(g_pmap.load(), ptrkey(x));
-                const bool unique = rec->madeunique || unique_shape(name);
+                const bool sole = rec->madeunique, unique = sole || unique_shape(name);
                 // (one still waiting goes as its table entry would go)
                 // (and only once: a client told of the free may have
                 // unregistered x meanwhile)
@@ -1300,7 +1404,7 @@ kiv_err unregister_live(void *x)
                 if (unique) {
                     UniquePool *p = unique_pool(true);
                     std::lock_guard<ShortLock> g(p->lock);
-                    if (!p->push(name) && registry_debug())
+                    if (!p->push(name, sole) && registry_debug())
                         post("object_unregister: unique sym %s is already in the unique pool", nm(name));
                     if (registry_debug())
                         post("object_unregister: slating unique sym %s for reuse", nm(name));
@@ -1322,7 +1426,8 @@ extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_sym
 {
     if (!ns || !name || !x)
         return nullptr;
-    if (!object_findregistered(ns, name)) {
+    // (a name symbol_unique gave out and nothing took is free)
+    if ((name == t_last_unique && name_alone(pending_of(ns))) || !object_findregistered(ns, name)) {
         object_register(ns, name, x);
         return name;
     }
