@@ -1027,8 +1027,9 @@ void *po_new(void *owner)
     r->restored = 1;
     new (&r->lock) RecordLock;
     new (&r->storedlock) std::mutex;
-    r->hostqelem.store(nullptr);
-    r->revkey.store(nullptr);
+    // (no other thread has the record yet: no fence)
+    r->hostqelem.store(nullptr, std::memory_order_relaxed);
+    r->revkey.store(nullptr, std::memory_order_relaxed);
     if (kiv_scheduler *s = owner ? scheduler_fromobject(owner) : nullptr)
         object_obex_storeflags(r, KIV_PSYM("#S"), s, 2);
     kiv_symbol *name = object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
