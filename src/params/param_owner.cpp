@@ -30,6 +30,8 @@
 #include "params/params_seams.h"
 #include "system/thread_block.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -685,6 +687,8 @@ kiv_atom_long kiv::params::copy_stored(kiv_param_object *r, kiv_atom **av)
 
 void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av)
 {
+    // (the record counts what it keeps in 32 bits)
+    ac = std::min<kiv_atom_long>(ac, INT32_MAX);
     kiv_atom *fresh = copy_atoms(ac, av);
     kiv_atom *old;
     kiv_atom_long oldn;
