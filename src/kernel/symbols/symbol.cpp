@@ -2,21 +2,12 @@
 //
 // Invariants:
 // - The 533 compiled-in records sit in g_static.r in their fixed order (the last is ""),
-//   and g_static_slots (1973 slots, linear probing) index them, each slot with its
-//   name's hash and length. Both are written once by symboltable_init before g_ready is
-//   released, and are read-only afterwards.
-// - A bit per compiled-in name's hash in g_static_filter: a name whose bit is clear is
-//   not compiled in, and skips the static table.
-// - Run-time records sit in g_table, open-addressed with linear probing: each slot holds
-//   a record, its text, the text's hash and length, so a probe reads no record and a
-//   hit reads only its text. Records (24 bytes: the public two fields and a spare) and
-//   texts are carved from their own pools in the order they are made. A slot is written
-//   in full before its record pointer is published by a release store; readers load the
-//   table and its pointers with acquire loads and take no lock. A filled slot never
-//   changes. A table more than half full is copied into one twice its size, which is
-//   then published; the old one stays readable (a reader on it that misses looks again
-//   under the lock).
-// - Insertion (a second lookup, carving a record from the pool, placing it in a slot)
+//   and g_static_table (1973 slots, linear probing) points at them. Both are written
+//   once by symboltable_init before g_ready is released, and are read-only afterwards.
+// - Run-time records hang in chains of g_buckets, newest first. A record is written in
+//   full, then published by a release store of its chain head; readers walk the chains
+//   with acquire loads and take no lock. Links are only added, never changed or removed.
+// - Insertion (a second lookup, carving a record and its name from the pools, linking)
 //   runs only under the symbol-table mutex, so one text never gets two records.
 // - Nothing is ever freed: symbol pointers are valid for the life of the process.
 // - Names are at most 32767 characters: a longer name is cut before it is looked up.
@@ -147,61 +138,18 @@ static_assert(no_static_name_is_rewritten(), "gensym_of returns compiled-in reco
 // The compiled-in records, in writable data: code may bind their `thing`.
 constinit StaticRecords g_static = make_static_records(std::make_index_sequence<kStaticCount>{});
 
-// A run-time record: the public two fields and a spare word.
+// A run-time record: the public two fields, then the chain link.
 struct RuntimeRecord {
     kiv_symbol sym;
-    void *spare;
+    std::atomic<RuntimeRecord *> next;
 };
 static_assert(sizeof(RuntimeRecord) * kRecordsPerBlock == kRecordBlockBytes);
 static_assert(std::atomic<RuntimeRecord *>::is_always_lock_free);
 
-struct Slot {
-    std::atomic<RuntimeRecord *> rec;
-    const char *text;
-    uint32_t hash;
-    uint32_t len;
-};
-static_assert(sizeof(Slot) == 24);
+constinit kiv_symbol *g_static_table[kStaticSlots] = {};
+constinit std::atomic<RuntimeRecord *> g_buckets[kBucketCount] = {};
 
-struct Table {
-    size_t mask;   // slots - 1 (slots is a power of two)
-    unsigned shift; // 64 - log2(slots)
-    Slot *slots;
-    Table *older; // the table this one was copied from, kept for its readers
-};
-
-inline size_t home_slot(const Table *t, uint32_t h)
-{
-    return static_cast<size_t>((static_cast<uint64_t>(h) * 0x9e3779b97f4a7c15ull) >> t->shift);
-}
-
-// A slot of the static table: the record's index + 1 (0: empty), its name's hash and length.
-struct StaticSlot {
-    uint32_t hash;
-    uint16_t len;
-    uint16_t rec;
-};
-static_assert(kStaticCount < 65535);
-constinit StaticSlot g_static_slots[kStaticSlots] = {};
-constinit std::atomic<Table *> g_table{nullptr};
-size_t g_table_count = 0; // records in g_table, under g_mutex
-
-constexpr int kFilterBits = 16384;
-constinit uint64_t g_static_filter[kFilterBits / 64] = {};
-
-inline uint32_t filter_bit(uint32_t h)
-{
-    return (h * 0x9e3779b1u) >> (32 - 14);
-}
-static_assert(kFilterBits == 1 << 14);
-
-inline bool maybe_static(uint32_t h)
-{
-    const uint32_t b = filter_bit(h);
-    return (g_static_filter[b >> 6] >> (b & 63)) & 1u;
-}
-
-// The pools, touched only under g_mutex (or by symboltable_init before g_ready).
+// Pools, touched only under g_mutex (or by symboltable_init before g_ready).
 RuntimeRecord *g_record_block = nullptr;
 int g_records_used = kRecordsPerBlock;
 char *g_name_block = nullptr;
@@ -222,39 +170,13 @@ std::atomic<uint32_t> g_context_digits{pack_digits('0', '0', '0')};
 // Rewritten names up to this length are built on the stack, longer ones on the heap.
 constexpr size_t kContextStackBytes = 256;
 
-// The tables' hash of the len bytes at name, eight at a time; nothing past them is read.
-inline uint32_t table_hash(const char *name, size_t len)
+// Equal texts: name holds len bytes (len <= kMaxNameLength), not necessarily NUL-ended.
+inline bool same_name(const char *stored, const char *name, size_t len)
 {
-    constexpr uint64_t k = 0x9e3779b97f4a7c15ull;
-    uint64_t h = (len + 1) * k;
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, name + i, 8);
-        h = (h ^ w) * k;
-    }
-    const size_t rest = len - i;
-    if (rest != 0) {
-        const char *p = name + i;
-        uint64_t w;
-        if (rest >= 4) {
-            uint32_t lo, hi;
-            std::memcpy(&lo, p, 4);
-            std::memcpy(&hi, p + rest - 4, 4);
-            w = (static_cast<uint64_t>(hi) << 32) | lo;
-        } else {
-            w = (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-                (static_cast<uint64_t>(static_cast<unsigned char>(p[rest >> 1])) << 8) |
-                static_cast<unsigned char>(p[rest - 1]);
-        }
-        h = (h ^ w) * k;
-    }
-    return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
-}
-
-inline uint32_t table_hash(const char *name)
-{
-    return table_hash(name, std::strlen(name));
+    // (an empty name is only the empty text: no byte of name is read)
+    if (len == 0)
+        return stored[0] == '\0';
+    return stored[0] == name[0] && std::strncmp(stored, name, len) == 0 && stored[len] == '\0';
 }
 
 class TableLock {
@@ -272,88 +194,30 @@ private:
     kiv_mutex held_;
 };
 
-// The record of a text, or null with its hash. No lock.
-kiv_symbol *symbol_lookup(const char *name, size_t len, uint32_t *hash)
+// The record of a text, or null with the run-time bucket index it belongs in. No lock.
+kiv_symbol *symbol_lookup(const char *name, size_t len, uint32_t *bucket)
 {
-    const uint32_t h = table_hash(name, len);
-    if (maybe_static(h)) {
-        for (uint32_t slot = h % kStaticSlots; g_static_slots[slot].rec != 0;) {
-            const StaticSlot &e = g_static_slots[slot];
-            if (e.hash == h && e.len == len) {
-                kiv_symbol *s = &g_static.r[e.rec - 1];
-                if (std::memcmp(s->name, name, len) == 0)
-                    return s;
-            }
-            slot = (slot + 1 == static_cast<uint32_t>(kStaticSlots)) ? 0 : slot + 1;
-        }
+    const uint32_t h = symbol_hash(name, len);
+    for (uint32_t slot = h % kStaticSlots; g_static_table[slot] != nullptr;) {
+        kiv_symbol *s = g_static_table[slot];
+        if (same_name(s->name, name, len))
+            return s;
+        slot = (slot + 1 == static_cast<uint32_t>(kStaticSlots)) ? 0 : slot + 1;
     }
-    *hash = h;
-    const Table *t = g_table.load(std::memory_order_acquire);
-    if (t == nullptr)
-        return nullptr;
-    for (size_t i = home_slot(t, h);; i = (i + 1) & t->mask) {
-        const Slot &slot = t->slots[i];
-        RuntimeRecord *r = slot.rec.load(std::memory_order_acquire);
-        if (r == nullptr)
-            return nullptr;
-        if (slot.hash == h && slot.len == len && std::memcmp(slot.text, name, len) == 0)
+    const uint32_t b = h % kBucketModulus;
+    for (RuntimeRecord *r = g_buckets[b].load(std::memory_order_acquire); r != nullptr;
+         r = r->next.load(std::memory_order_acquire)) {
+        if (same_name(r->sym.name, name, len))
             return &r->sym;
     }
+    *bucket = b;
+    return nullptr;
 }
 
-// A table of 2^bits slots, empty; null when memory ran out.
-Table *table_new(unsigned bits)
+// A new run-time record at the head of the bucket's chain; null when memory ran out
+// (the allocator has posted). Caller holds g_mutex.
+kiv_symbol *symbol_alloc(const char *name, size_t len, uint32_t bucket)
 {
-    const size_t n = size_t(1) << bits;
-    void *block = sysmem_newptrclear(sizeof(Table) + n * sizeof(Slot));
-    if (block == nullptr)
-        return nullptr;
-    Table *t = static_cast<Table *>(block);
-    t->mask = n - 1;
-    t->shift = 64 - bits;
-    t->slots = reinterpret_cast<Slot *>(t + 1);
-    return t;
-}
-
-// Puts r in a free slot of t, its record pointer stored last, with the given order.
-// Caller holds g_mutex.
-void table_place(Table *t, RuntimeRecord *r, const char *text, uint32_t h, uint32_t len, std::memory_order order)
-{
-    size_t i = home_slot(t, h);
-    while (t->slots[i].rec.load(std::memory_order_relaxed) != nullptr)
-        i = (i + 1) & t->mask;
-    t->slots[i].text = text;
-    t->slots[i].hash = h;
-    t->slots[i].len = len;
-    t->slots[i].rec.store(r, order);
-}
-
-// A table with room for one more record: the current one, or a copy twice its size
-// published in its place; null when memory ran out. Caller holds g_mutex.
-Table *table_with_room()
-{
-    Table *t = g_table.load(std::memory_order_relaxed);
-    if (t != nullptr && (g_table_count + 1) * 2 <= t->mask + 1)
-        return t;
-    Table *bigger = table_new(t == nullptr ? 15 : 64 - t->shift + 1);
-    if (bigger == nullptr)
-        return nullptr;
-    if (t != nullptr)
-        for (size_t i = 0; i <= t->mask; ++i)
-            if (RuntimeRecord *r = t->slots[i].rec.load(std::memory_order_relaxed))
-                table_place(bigger, r, t->slots[i].text, t->slots[i].hash, t->slots[i].len, std::memory_order_relaxed);
-    bigger->older = t;
-    g_table.store(bigger, std::memory_order_release);
-    return bigger;
-}
-
-// A new run-time record, published in the table; null when memory ran out (the
-// allocator has posted). Caller holds g_mutex.
-kiv_symbol *symbol_alloc(const char *name, size_t len, uint32_t hash)
-{
-    Table *t = table_with_room();
-    if (t == nullptr)
-        return nullptr;
     if (g_records_used >= kRecordsPerBlock) {
         void *block = sysmem_newptrclear(kRecordBlockBytes);
         if (block == nullptr)
@@ -376,23 +240,18 @@ kiv_symbol *symbol_alloc(const char *name, size_t len, uint32_t hash)
     RuntimeRecord *r = new (&g_record_block[g_records_used++]) RuntimeRecord;
     r->sym.name = text;
     r->sym.thing = nullptr;
-    r->spare = nullptr;
-    table_place(t, r, text, hash, static_cast<uint32_t>(len), std::memory_order_release);
-    ++g_table_count;
+    r->next.store(g_buckets[bucket].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    g_buckets[bucket].store(r, std::memory_order_release);
     return &r->sym;
 }
 
 void symboltable_addstatic()
 {
-    for (int i = 0; i < kStaticCount; ++i) {
-        const char *name = g_static.r[i].name;
-        const uint32_t h = table_hash(name);
-        uint32_t slot = h % kStaticSlots;
-        while (g_static_slots[slot].rec != 0)
+    for (kiv_symbol &rec : g_static.r) {
+        uint32_t slot = symbol_hash(rec.name) % kStaticSlots;
+        while (g_static_table[slot] != nullptr)
             slot = (slot + 1 == static_cast<uint32_t>(kStaticSlots)) ? 0 : slot + 1;
-        g_static_slots[slot] = StaticSlot{h, static_cast<uint16_t>(std::strlen(name)), static_cast<uint16_t>(i + 1)};
-        const uint32_t b = filter_bit(h);
-        g_static_filter[b >> 6] |= uint64_t(1) << (b & 63);
+        g_static_table[slot] = &rec;
     }
 }
 
@@ -438,7 +297,7 @@ extern "C" KIV_EXPORT void symboltable_init(void)
     if (g_ready.load(std::memory_order_acquire))
         return;
     std::call_once(g_init_once, [] {
-        // The first pool blocks and table; when one cannot be had, the first insertion asks again.
+        // First pool blocks; when one cannot be had, the first insertion asks again.
         if (void *block = sysmem_newptr(kNameBlockBytes)) {
             g_name_block = static_cast<char *>(block);
             g_name_used = 0;
@@ -447,7 +306,6 @@ extern "C" KIV_EXPORT void symboltable_init(void)
             g_record_block = static_cast<RuntimeRecord *>(block);
             g_records_used = 0;
         }
-        g_table.store(table_new(15), std::memory_order_release);
         symboltable_addstatic();
         g_ready.store(true, std::memory_order_release);
         common_symbols_init();
@@ -458,47 +316,15 @@ namespace {
 
 // The symbol of the len bytes at name: found without the table lock, or
 // looked for again and made under it.
-__attribute__((noinline)) kiv_symbol *find_or_make_locked(const char *name, size_t len)
-{
-    uint32_t hash = 0;
-    TableLock lock;
-    if (kiv_symbol *s = symbol_lookup(name, len, &hash))
-        return s;
-    return symbol_alloc(name, len, hash);
-}
-
 inline __attribute__((always_inline)) kiv_symbol *find_or_make(const char *name, size_t len)
 {
-    uint32_t hash = 0;
-    if (kiv_symbol *s = symbol_lookup(name, len, &hash)) [[likely]]
+    uint32_t bucket = 0;
+    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
         return s;
-    return find_or_make_locked(name, len);
-}
-
-} // namespace
-
-namespace {
-
-// The symbol of a "---" name of len bytes with the context number in place of the
-// dashes; null when a long name's copy cannot be had.
-__attribute__((noinline)) kiv_symbol *gensym_in_context(const char *name, size_t len)
-{
-    char stack_buf[kContextStackBytes];
-    std::unique_ptr<char[]> heap_buf;
-    char *buf = stack_buf;
-    if (len >= sizeof stack_buf) {
-        heap_buf.reset(new (std::nothrow) char[len + 1]);
-        if (!heap_buf)
-            return nullptr;
-        buf = heap_buf.get();
-    }
-    const uint32_t digits = g_context_digits.load(std::memory_order_relaxed);
-    buf[0] = static_cast<char>(digits & 0xff);
-    buf[1] = static_cast<char>((digits >> 8) & 0xff);
-    buf[2] = static_cast<char>((digits >> 16) & 0xff);
-    std::memcpy(buf + 3, name + 3, len - 3);
-    buf[len] = '\0';
-    return find_or_make(buf, len);
+    TableLock lock;
+    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
+        return s;
+    return symbol_alloc(name, len, bucket);
 }
 
 } // namespace
@@ -509,10 +335,27 @@ extern "C" KIV_EXPORT kiv_symbol *gensym(const char *name)
         return kiv_s_empty;
     ensure_table();
 
-    const size_t len = strnlen(name, kMaxNameLength);
+    size_t len = strnlen(name, kMaxNameLength);
+    char stack_buf[kContextStackBytes];
+    std::unique_ptr<char[]> heap_buf;
     if (name[0] == '-' && name[1] == '-' && name[2] == '-' && name[3] != '-' &&
-        g_context_on.load(std::memory_order_relaxed)) [[unlikely]]
-        return gensym_in_context(name, len);
+        g_context_on.load(std::memory_order_relaxed)) {
+        char *buf = stack_buf;
+        if (len >= sizeof stack_buf) {
+            heap_buf.reset(new (std::nothrow) char[len + 1]);
+            if (!heap_buf)
+                return nullptr;
+            buf = heap_buf.get();
+        }
+        const uint32_t digits = g_context_digits.load(std::memory_order_relaxed);
+        buf[0] = static_cast<char>(digits & 0xff);
+        buf[1] = static_cast<char>((digits >> 8) & 0xff);
+        buf[2] = static_cast<char>((digits >> 16) & 0xff);
+        std::memcpy(buf + 3, name + 3, len - 3);
+        buf[len] = '\0';
+        name = buf;
+    }
+
     return find_or_make(name, len);
 }
 
@@ -546,7 +389,11 @@ extern "C" KIV_EXPORT kiv_atom_long symboltable_count(void)
     post("%lld static symbols", static_cast<long long>(kStaticSlots));
     kiv_atom_long count = kStaticSlots;
     TableLock lock;
-    return count + static_cast<kiv_atom_long>(g_table_count);
+    for (const auto &head : g_buckets)
+        for (RuntimeRecord *r = head.load(std::memory_order_acquire); r != nullptr;
+             r = r->next.load(std::memory_order_acquire))
+            ++count;
+    return count;
 }
 
 extern "C" KIV_EXPORT int symbol_compare(kiv_symbol *a, kiv_symbol *b)

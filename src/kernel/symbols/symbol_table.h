@@ -13,14 +13,16 @@ namespace kiv::symtab {
 
 inline constexpr int kStaticCount = 533;          // compiled-in records; the last is ""
 inline constexpr int kStaticSlots = 1973;         // open-addressed table of those records
+inline constexpr int kBucketCount = 32768;        // run-time chain heads allocated
+inline constexpr uint32_t kBucketModulus = 32749; // chain index = hash % this
 inline constexpr int kRecordsPerBlock = 160;      // run-time records per pool block
 inline constexpr int kRecordBlockBytes = 3840;
 inline constexpr int kNameBlockBytes = 32768;
 inline constexpr int kHashedBytes = 16;
 
-// The symbol hash of a name of len bytes: at most 16 bytes, each as a signed char, from
-// the start, or from the last 16 for an "obj:" reference name longer than 16. Nothing
-// past the len bytes is read. (The tables index names by a hash of their own.)
+// Hash of a name of len bytes: at most 16 bytes, each as a signed char, from the start,
+// or from the last 16 for an "obj:" reference name longer than 16. Nothing past the
+// len bytes is read.
 inline uint32_t symbol_hash(const char *name, size_t len)
 {
     const char *p = name;
